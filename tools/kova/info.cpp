@@ -1,0 +1,110 @@
+// kova info: the header and the parsed element list of a drawing.
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "commands.h"
+#include "drawing_file.h"
+#include "drawing_json.h"
+#include "reader/parse_drawing.h"
+
+namespace kova::tool {
+namespace {
+
+struct InfoOptions {
+    std::string path;
+    bool json = false;
+};
+
+Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
+    DrawingHeader header{};
+    header.styled = 1;
+    ParseReport report{};
+    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+
+    Json elements = Json::array();
+    int index = 0;
+    for (const DrawingElement* e = header.first_element; e; e = e->next) {
+        Json element{{"index", index++}};
+        element.update(ElementJson(*e));
+        elements.push_back(element);
+    }
+    return Json{{"file", path},
+                {"file_size", bytes.size()},
+                {"parse_result", report.result},
+                {"elements_linked", report.linked},
+                {"arena_exhausted", report.result != 0},
+                {"dropped_last_record", report.dropped_last},
+                {"header", HeaderJson(header)},
+                {"elements", elements}};
+}
+
+// A value as text: numbers as they are, a list of numbers separated by spaces, a list of points
+// as (x, y) pairs, an object as its name-value pairs.
+std::string Text(const Json& value) {
+    std::ostringstream out;
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_object()) {
+        const char* separator = "";
+        for (const auto& [key, item] : value.items()) {
+            out << separator << key << " " << Text(item);
+            separator = ", ";
+        }
+        return out.str();
+    }
+    if (value.is_array()) {
+        const char* separator = "";
+        for (const Json& item : value) {
+            if (item.is_array()) out << separator << "(" << item[0] << ", " << item[1] << ")";
+            else out << separator << item;
+            separator = " ";
+        }
+        return out.str();
+    }
+    out << value;
+    return out.str();
+}
+
+std::string InfoText(const Json& info) {
+    std::ostringstream out;
+    out << info["file"].get<std::string>() << ": " << info["file_size"] << " bytes, "
+        << info["elements_linked"] << " elements, parse result " << info["parse_result"] << "\n";
+    const int linked = info["elements_linked"];
+    if (info["arena_exhausted"]) {
+        out << "parse stopped early: the 4096-byte element arena ran out";
+        if (linked > 0) out << " after element " << linked - 1 << ", the last linked";
+        else out << " before any element was linked";
+        out << "\n";
+    }
+    if (info["dropped_last_record"]) {
+        out << "the last record ran past the end of the file and was dropped\n";
+    }
+    out << "header:\n";
+    for (const auto& [key, value] : info["header"].items()) out << "  " << key << " " << Text(value) << "\n";
+    out << "elements:\n";
+    for (const Json& element : info["elements"]) {
+        out << "  [" << element["index"] << "] " << element["kind"].get<std::string>() << "\n";
+        for (const auto& [key, value] : element.items()) {
+            if (key == "index" || key == "kind") continue;
+            out << "      " << key << " " << Text(value) << "\n";
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* info = app.add_subcommand("info", "Print a drawing's header and element list");
+    info->add_option("FILE", options->path, "The drawing file (.kva)")->required();
+    info->add_flag("--json", options->json, "Print one JSON object instead of text");
+    info->callback([options] {
+        const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
+        const Json result = InfoJson(options->path, bytes);
+        std::cout << (options->json ? result.dump(2) + "\n" : InfoText(result));
+    });
+}
+
+}  // namespace kova::tool
