@@ -1,0 +1,27 @@
+// Renderers not built yet: they draw nothing and let the walk go on.
+#include "compose/renderers.h"
+
+namespace kova {
+
+const DrawingElement* DrawStroke(RenderContext&, DrawingElement& copy, ElementStyle&) {
+    return copy.next;
+}
+
+const DrawingElement* DrawShape(RenderContext&, DrawingElement& copy, ElementStyle&) {
+    return copy.next;
+}
+
+const DrawingElement* DrawInstance(RenderContext&, const DrawingElement& element) {
+    return element.next;
+}
+
+const DrawingElement* DrawMaskedGroup(RenderContext&, const DrawingElement* first, unsigned count) {
+    for (; first && count > 0; --count) first = first->next;
+    return first;
+}
+
+const DrawingElement* DrawAnimation(RenderContext&, const DrawingElement& anim) {
+    return anim.next ? anim.next->next : nullptr;
+}
+
+}  // namespace kova

@@ -1,0 +1,20 @@
+// The renderers of the element kinds, called by the dispatcher. Each returns the element at
+// which the caller's walk continues.
+#pragma once
+
+#include "decoder.h"
+#include "raster/element_style.h"
+
+namespace kova {
+
+// copy is the dispatcher's private copy of the element.
+const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy, ElementStyle& style);
+const DrawingElement* DrawShape(RenderContext& context, DrawingElement& copy, ElementStyle& style);
+
+const DrawingElement* DrawInstance(RenderContext& context, const DrawingElement& element);
+// first is the element after the MaskedGroup element; null when the masks cannot be obtained.
+const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingElement* first,
+                                      unsigned count);
+const DrawingElement* DrawAnimation(RenderContext& context, const DrawingElement& anim);
+
+}  // namespace kova
