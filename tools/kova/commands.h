@@ -6,5 +6,6 @@
 namespace kova::tool {
 
 void AddInfoCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 
 }  // namespace kova::tool
