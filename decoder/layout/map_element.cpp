@@ -54,7 +54,8 @@ Point PlacementPoint(const MappingFrame& f, bool carried, int x, int y) {
 
 int Scaled(int size, double factor) { return RoundHalfAway(size * factor); }
 
-void MapStroke(StrokeRecord& stroke, const MappingFrame& f, bool carried, bool own) {
+void MapStroke(DrawingElement& element, const MappingFrame& f, bool carried, bool own) {
+    StrokeRecord& stroke = element.stroke;
     Point* points = stroke.points;
     const int count = points ? stroke.point_count : 0;
     if (count <= 0) return;
@@ -63,7 +64,7 @@ void MapStroke(StrokeRecord& stroke, const MappingFrame& f, bool carried, bool o
     if (!carried && !own) {
         // Relative codes become grid positions first, each step taken from the unclamped
         // position before it; then every position becomes its grid point.
-        if (stroke.relative) {
+        if (element.own_scale || stroke.relative) {
             for (int i = 1; i < count; ++i) {
                 points[i].x = Wrap16(points[i - 1].x + RelativeStep(points[i].x, width));
                 points[i].y = Wrap16(points[i - 1].y + RelativeStep(points[i].y, width));
@@ -204,7 +205,7 @@ void MapElement(DrawingElement& element, const DrawingHeader& header, const Axis
 
     switch (element.kind) {
         case ElementKind::Stroke:
-            MapStroke(element.stroke, f, carried, own);
+            MapStroke(element, f, carried, own);
             break;
         case ElementKind::Shape:
             MapShape(element.shape, f, carried);

@@ -143,12 +143,13 @@ TEST(MapElement, OwnScaleStrokeStepsInPixelsFromItsFirstPoint) {
 }
 
 TEST(MapElement, OwnScaleNeedsTheHeaderToAllowIt) {
-    // Without own_scale_allowed the element is mapped on the grid: relative 0, absolute points.
+    // Without own_scale_allowed the stroke is mapped on the grid; its later points are still
+    // relative codes, as they were read: (3, 3) + (+1, +1) is grid (4, 4), pixel (4, 4).
     const Mapper m(15, 15);
-    StrokeElement stroke({{0, 0}, {1, 0}});
+    StrokeElement stroke({{3, 3}, {1, 1}});
     stroke.element.own_scale = 1;
     m.Map(stroke.element);
-    EXPECT_EQ(stroke.Mapped(), (Points{{0, 0}, {1, 0}}));
+    EXPECT_EQ(stroke.Mapped(), (Points{{3, 3}, {4, 4}}));
 }
 
 TEST(MapElement, OwnScaleShapeSizesByTheSmallerSideAndItsCentreByTheGrid) {
