@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "drawing_file.h"
 #include "drawing_json.h"
 #include "image_files.h"
+#include "target_size.h"
 #include "viewer/decode.h"
 #include "viewer/frames.h"
 
@@ -78,22 +78,6 @@ struct Region {
     int left, top, right, bottom;
     bool empty() const { return right <= left || bottom <= top; }
 };
-
-ScreenSize ParseSize(const std::string& text) {
-    const std::size_t cut = text.find_first_of("x*");
-    uint16_t sides[2] = {0, 0};
-    bool good = cut != std::string::npos;
-    for (int i = 0; good && i < 2; ++i) {
-        const char* begin = text.data() + (i == 0 ? 0 : cut + 1);
-        const char* end = text.data() + (i == 0 ? cut : text.size());
-        unsigned value = 0;
-        const auto [stop, error] = std::from_chars(begin, end, value);
-        good = error == std::errc() && stop == end && begin != end && value >= 1 && value <= 65535;
-        sides[i] = static_cast<uint16_t>(value);
-    }
-    if (!good) throw CLI::ValidationError("--size", "expected WxH with sides 1 to 65535, not " + text);
-    return {sides[0], sides[1]};
-}
 
 Decoded Decode(const std::vector<uint8_t>& bytes, const RenderSettings& s, const std::string& path) {
     FileBuffer file{};
@@ -338,7 +322,7 @@ std::string FormatOf(const RenderArgs& a, bool to_folder) {
     for (const char* known : {"png", "gif", "json"}) {
         if (ext == std::string(".") + known) return known;
     }
-    throw CLI::ValidationError("-o", "cannot tell the format from " + a.output + "; give --format");
+    throw UsageError("cannot tell the format from " + a.output + "; give --format");
 }
 
 std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string& format) {
@@ -351,7 +335,7 @@ std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string
         if (!a.frames_dir.empty()) job.frames_prefix = (fs::path(a.frames_dir) / stem).string();
         const auto [at, fresh] = taken.emplace(job.output, input);
         if (!fresh) {
-            throw CLI::ValidationError("FILE", input + " and " + at->second + " would both write " +
+            throw UsageError(input + " and " + at->second + " would both write " +
                                                    job.output);
         }
         jobs.push_back(job);
@@ -369,14 +353,15 @@ void MakeFolder(const std::string& path) {
 
 void Run(const RenderArgs& a) {
     const bool many = a.inputs.size() > 1;
-    if (many && a.output == "-") throw CLI::ValidationError("-o", "several inputs need a folder, not -");
+    if (many && a.output == "-") throw UsageError("several inputs need a folder, not -");
     const bool to_folder = many || (a.output != "-" && fs::is_directory(a.output));
     const std::string format = FormatOf(a, to_folder);
     if (a.frame_only && format != "png") {
-        throw CLI::ValidationError("--frame-only", "applies to PNG output only");
+        throw UsageError("--frame-only applies to PNG output only");
     }
     const std::map<std::string, int> requests{{"bw", 1}, {"gray", 3}, {"color", 5}};
-    const RenderSettings settings{ParseSize(a.size), a.portrait, requests.at(a.colour), a.fps,
+    const TargetSize size = ParseTargetSize(a.size);
+    const RenderSettings settings{{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps,
                                   !a.no_animation, format, a.frame_only, a.scale};
     const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
     OutputMode();
