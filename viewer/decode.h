@@ -36,7 +36,8 @@ enum class LoadStatus {
 struct LoadResult {
     LoadStatus status;
     int file_size;                // the file's length when it could be taken, else 0
-    std::string message;          // for Failed, e.g. "Cannot open drawing.kva: No such file or directory"
+    // For Failed, e.g. "Cannot open drawing.kva: No such file or directory".
+    std::string message;
 };
 
 // Clears the buffer (length 0, every byte zero), then reads the file at path into it. A file over
@@ -117,7 +118,7 @@ private:
 
 // What a decode reads: the dialog's settings and the file buffer.
 struct DecodeSettings {
-    const FileBuffer* file;
+    const FileBuffer* file;       // the loaded file, never null
     ScreenSize screen;            // target size as selected, before the orientation rule
     bool portrait;
     RenderOptions options;        // cell 7 holds the colour request (1, 3 or 5)

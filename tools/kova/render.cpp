@@ -123,7 +123,8 @@ Region ShowFrame(FrameImage& screen, const Decoded& d, int k) {
                         std::min(top + image.height, screen.height)};
     for (int y = region.top; y < region.bottom; ++y) {
         for (int x = region.left; x < region.right; ++x) {
-            screen.pixels[static_cast<std::size_t>(y) * screen.width + x] = image.at(x - left, y - top);
+            screen.pixels[static_cast<std::size_t>(y) * screen.width + x] =
+                image.at(x - left, y - top);
         }
     }
     return region;
@@ -154,8 +155,8 @@ std::vector<uint8_t> Png(const FrameImage& image, int scale, const std::string& 
 }
 
 // The animation as the screen plays it: the whole screen after frame 0, then at every later frame
-// the part its copy changed. A frame that changes nothing still takes its turn, as one pixel
-// repeated.
+// the part its copy changed. A frame that changes nothing still takes its turn, as a one-pixel
+// patch of what the screen already shows.
 std::vector<uint8_t> Gif(const Decoded& d, int scale, const std::string& path) {
     FrameImage screen = EmptyScreen(d);
     std::vector<GifPatch> patches;
@@ -163,7 +164,8 @@ std::vector<uint8_t> Gif(const Decoded& d, int scale, const std::string& path) {
         Region region = ShowFrame(screen, d, k);
         if (k == 0) region = {0, 0, screen.width, screen.height};
         if (region.empty()) region = {0, 0, 1, 1};
-        patches.push_back({region.left * scale, region.top * scale, Enlarge(Crop(screen, region), scale)});
+        patches.push_back(
+            {region.left * scale, region.top * scale, Enlarge(Crop(screen, region), scale)});
     }
     std::vector<uint8_t> bytes = EncodeGif(screen.width * scale, screen.height * scale, patches,
                                            d.outcome.plan.timer_delay);
@@ -228,7 +230,8 @@ mode_t OutputMode() {
 // leaves no half-written file.
 void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (path == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+            std::fflush(stdout) != 0) {
             throw ToolError("standard output: " + std::generic_category().message(errno));
         }
         return;
@@ -287,6 +290,18 @@ void RenderOne(const Job& job, const RenderSettings& s) {
     }
 }
 
+// Renders one job; the result is empty, or the failure naming the file and the reason.
+std::string Attempt(const Job& job, const RenderSettings& s) {
+    try {
+        RenderOne(job, s);
+        return {};
+    } catch (const ToolError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return job.input + ": " + e.what();
+    }
+}
+
 // Failures as they happen and, on a terminal, a progress bar below them.
 class Progress {
 public:
@@ -335,8 +350,7 @@ std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string
         if (!a.frames_dir.empty()) job.frames_prefix = (fs::path(a.frames_dir) / stem).string();
         const auto [at, fresh] = taken.emplace(job.output, input);
         if (!fresh) {
-            throw UsageError(input + " and " + at->second + " would both write " +
-                                                   job.output);
+            throw UsageError(input + " and " + at->second + " would both write " + job.output);
         }
         jobs.push_back(job);
     }
@@ -354,7 +368,8 @@ void MakeFolder(const std::string& path) {
 void Run(const RenderArgs& a) {
     const bool many = a.inputs.size() > 1;
     if (many && a.output == "-") throw UsageError("several inputs need a folder, not -");
-    const bool to_folder = many || (a.output != "-" && fs::is_directory(a.output));
+    std::error_code ignored;
+    const bool to_folder = many || (a.output != "-" && fs::is_directory(a.output, ignored));
     const std::string format = FormatOf(a, to_folder);
     if (a.frame_only && format != "png") {
         throw UsageError("--frame-only applies to PNG output only");
@@ -369,24 +384,20 @@ void Run(const RenderArgs& a) {
     if (!a.frames_dir.empty()) MakeFolder(a.frames_dir);
 
     if (!many) {
-        RenderOne(jobs[0], settings);
+        const std::string failure = Attempt(jobs[0], settings);
+        if (!failure.empty()) throw ToolError(failure);
         return;
     }
     const int total = static_cast<int>(jobs.size());
-    const int threads = std::min(total, a.jobs > 0 ? a.jobs
-                                                   : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = std::min(total, a.jobs > 0 ? a.jobs : cores);
     Progress progress(total, isatty(STDERR_FILENO) == 1);
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
     const auto work = [&] {
         for (int i = next++; i < total; i = next++) {
-            std::string failure;
-            try {
-                RenderOne(jobs[i], settings);
-            } catch (const std::exception& e) {
-                failure = e.what();
-                ++failed;
-            }
+            const std::string failure = Attempt(jobs[i], settings);
+            if (!failure.empty()) ++failed;
             progress.Done(failure.empty() ? nullptr : &failure);
         }
     };
