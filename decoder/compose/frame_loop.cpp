@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compose/frame_loop.h"
+
 #include "compose/draw_element.h"
-#include "decoder.h"
 #include "raster/element_drawer.h"
 #include "raster/point_list.h"
 
@@ -65,9 +66,9 @@ void ShadowPass(RenderContext& context) {
     context.shadow_pass = 0;
 }
 
-// Frame i's rectangle grows to cover frame i - 1's as well, clamped to the surface: that is what
-// a player repaints when it steps from frame i - 1 to frame i.
-void UnionPass(RenderContext& context) {
+}  // namespace
+
+void UnionDirtyRects(RenderContext& context) {
     const auto right_edge = static_cast<int16_t>(context.stride - 1);
     const auto bottom_edge = static_cast<int16_t>(context.height - 1);
     for (int32_t i = context.frame_count - 1; i >= 1; --i) {
@@ -79,8 +80,6 @@ void UnionPass(RenderContext& context) {
         a.bottom = std::min(std::max(a.bottom, b.bottom), bottom_edge);
     }
 }
-
-}  // namespace
 
 int32_t RenderFrames(RenderContext& context) {
     FillBackground(context);
@@ -99,7 +98,7 @@ int32_t RenderFrames(RenderContext& context) {
         if (slot.dirty.left == -1) slot.dirty = WholeSurface(context);
     }
 
-    UnionPass(context);
+    UnionDirtyRects(context);
     context.frames[0].dirty = WholeSurface(context);
     return 0;
 }
