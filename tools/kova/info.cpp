@@ -85,10 +85,24 @@ std::string InfoText(const Json& info) {
     out << "elements:\n";
     for (const Json& element : info["elements"]) {
         out << "  [" << element["index"] << "] " << element["kind"].get<std::string>() << "\n";
+        // Scalar fields share lines; point and level lists get a line each.
+        std::string line;
+        std::string lists;
         for (const auto& [key, value] : element.items()) {
             if (key == "index" || key == "kind") continue;
-            out << "      " << key << " " << Text(value) << "\n";
+            const std::string field = key + " " + Text(value);
+            if (value.is_array()) {
+                lists += "      " + field + "\n";
+                continue;
+            }
+            if (!line.empty() && line.size() + field.size() > 90) {
+                out << "      " << line << "\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : ", ") + field;
         }
+        if (!line.empty()) out << "      " << line << "\n";
+        out << lists;
     }
     return out.str();
 }
