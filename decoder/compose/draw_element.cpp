@@ -13,7 +13,7 @@ thread_local uint8_t animation_seen = 0;  // the first Animation element has bee
 // The first Animation element freezes what frame 0 holds so far into every later frame.
 void CopyFrameZero(RenderContext& context) {
     for (int32_t i = 1; i < context.frame_count; ++i) {
-        std::memcpy(context.frames[i].pixels, context.frames[0].pixels, context.frame_size);
+        std::memmove(context.frames[i].pixels, context.frames[0].pixels, context.frame_size);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compose/draw_element.h"
+#include "raster/element_drawer.h"
 #include "element_list.h"
 #include "support/surface.h"
 
@@ -148,6 +149,15 @@ TEST(RenderFrames, PlainModeDispatchesNoAnimation) {
     s.header.first_element = list.first();
     RenderFrames(s.context);
     EXPECT_EQ(AnimationSeen(), 0);
+}
+
+TEST(RenderFrames, InstallsTheDispatcherForDottedLines) {
+    ElementList list = {test::GroupOf(ElementKind::Group, 1), Element(ElementKind::Style), Element(ElementKind::Style)};
+    Surface s(8, 1, 1);
+    SetElementDrawer(nullptr);
+    RenderFrames(s.context);
+    // The dispatcher's answer for a Group: the element after its member.
+    EXPECT_EQ(DrawThroughDispatcher(s.context, list.at(0)), list.at(2));
 }
 
 TEST(UnionDirtyRects, EachFrameCoversItselfAndTheFrameBefore) {
