@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "support/points.h"
 
 namespace kova::test {
 
@@ -53,13 +54,9 @@ struct Surface {
 
 namespace kova {
 
-inline bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
-
 inline bool operator==(const DirtyRect& a, const DirtyRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 
 inline void PrintTo(const DirtyRect& r, std::ostream* os) {
     *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
