@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "raster/pixels.h"
@@ -173,6 +174,29 @@ TEST(FillOutline, SurfacesBeyondTheFixedMaskAreSizedFromStrideAndHeight) {
         }
     }
     EXPECT_EQ(MaskBytes(s.context), 16000);
+}
+
+TEST(FillOutline, TheViewersSurfacesNeedNoHeapMemory) {
+    // 320 × 240 either way fits the fixed mask exactly; a fill of an ordinary outline stays within
+    // the fixed seeds.
+    for (auto [w, h] : {std::pair{320, 240}, std::pair{240, 320}, std::pair{40, 32}}) {
+        Surface s(w, h, 1);
+        SurfaceMask storage;
+        EXPECT_EQ(MaskBytes(s.context), w * h / 8);
+        EXPECT_EQ(ClearSurfaceMask(storage, s.context), storage.fixed);
+        EXPECT_EQ(storage.large, nullptr);
+    }
+    Surface s(320, 240, 1);
+    std::vector<Point> outline;
+    for (int i = 0; i <= 200; ++i) {
+        for (Point p : {P(50 + i, 20), P(50 + i, 220), P(50, 20 + i), P(250, 20 + i)}) outline.push_back(p);
+    }
+    std::vector<uint8_t> mask = OutlineMask(outline, 320, 240);
+    SeedStack seeds;
+    PushCornerSeed(s.context, seeds);
+    FloodFillMask(s.context, mask.data(), seeds);
+    EXPECT_EQ(seeds.overflow.capacity(), 0u);
+    EXPECT_EQ(mask, ReferenceFlood(OutlineMask(outline, 320, 240), 320, 240));
 }
 
 TEST(ScanSeedRow, PushesTheRightmostPixelOfEveryRunInRange) {
