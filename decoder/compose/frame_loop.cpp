@@ -1,7 +1,7 @@
+#include "compose/frame_loop.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "compose/frame_loop.h"
 
 #include "compose/draw_element.h"
 #include "raster/element_drawer.h"
@@ -99,7 +99,7 @@ int32_t RenderFrames(RenderContext& context) {
     }
 
     UnionDirtyRects(context);
-    context.frames[0].dirty = WholeSurface(context);
+    if (context.frame_count > 0) context.frames[0].dirty = WholeSurface(context);
     return 0;
 }
 
