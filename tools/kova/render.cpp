@@ -1,5 +1,4 @@
 // kova render: drawings decoded as the viewer decodes them, written as PNG, GIF or JSON.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
