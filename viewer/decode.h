@@ -85,8 +85,8 @@ struct FrameMemory {
 const FrameMemory& SystemFrameMemory();
 
 // The frames of one decode: count slots, each owning a zero-filled buffer of frame_size bytes.
-// Movable, not copyable; it returns its memory to the FrameMemory it came from when released or
-// destroyed.
+// Movable, not copyable; it returns its memory to the FrameMemory it came from, which must outlive
+// it, when released or destroyed.
 class FrameTable {
 public:
     FrameTable() = default;
