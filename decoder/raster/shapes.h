@@ -31,8 +31,8 @@ struct RectangleOutline {
 RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height);
 
 // Screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the end;
-// returns their number. out holds at least PolygonOutlineCapacity points.
-constexpr int PolygonOutlineCapacity = 21;
+// returns their number. out holds at least PolygonOutlineCapacity points, room for any sides_code.
+constexpr int PolygonOutlineCapacity = 2 * (255 + 3) + 1;
 int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out);
 
 // Hands visit(a, b) the segments of a circle's or ellipse's outline in drawing order: for every
