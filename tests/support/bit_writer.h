@@ -9,8 +9,8 @@ namespace kova::test {
 
 class BitWriter {
 public:
-    // Appends the low `width` bits of value, highest first.
-    BitWriter& Put(unsigned value, int width) {
+    // Appends the low `width` bits (at most 64) of value, highest first.
+    BitWriter& Put(uint64_t value, int width) {
         for (int i = width - 1; i >= 0; --i) PutBit((value >> i) & 1);
         return *this;
     }
