@@ -2,7 +2,7 @@
 #include "compose/renderers.h"
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
-#include "raster/pending_line_width.h"
+#include "raster/line_width.h"
 #include "raster/point_list.h"
 #include "round_half_away.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "raster/element_drawer.h"
-#include "raster/pending_line_width.h"
+#include "raster/line_width.h"
 
 namespace kova {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "compose/renderers.h"
+#include "support/points.h"
 #include "support/surface.h"
 
 namespace kova {

@@ -8,6 +8,7 @@
 #include "compose/renderers.h"
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
+#include "support/points.h"
 #include "support/surface.h"
 
 namespace kova {

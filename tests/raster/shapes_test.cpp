@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/element_drawer.h"
+#include "support/points.h"
 #include "support/surface.h"
 
 namespace kova {
