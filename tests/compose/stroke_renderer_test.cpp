@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "compose/draw_element.h"
 #include "compose/renderers.h"
+#include "raster/element_drawer.h"
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
 #include "support/points.h"
@@ -229,6 +231,50 @@ TEST(DrawStroke, NoArrowHeadWithoutADirection) {
     PaintColumn(expected, 10, 89, 99, Ink);
     EXPECT_EQ(Painted(s), expected);
     EXPECT_EQ(stroke.style.filled, 0);
+}
+
+// A dotted stroke drawn by the dispatcher, which also draws its dots.
+Cells DrawDotted(Surface& s, uint8_t shadow) {
+    std::vector<Point> points = {{0, 50}, {14, 50}};
+    DrawingElement element{};
+    element.kind = ElementKind::Stroke;
+    element.style_present = 1;
+    element.width_class = 1;  // pen 2: a dot every 1 + 6 positions, of diameter 4
+    element.line_type = 2;
+    element.colour = Ink;
+    element.shadow = shadow;
+    element.stroke.point_count = 2;
+    element.stroke.points = points.data();
+    SetElementDrawer(DrawElement);
+    DrawEnabled() = 1;
+    DrawElement(s.context, &element);
+    SetElementDrawer(nullptr);
+    return Painted(s);
+}
+
+TEST(DrawStroke, DottedStrokesDrawFilledDiscsInTheirColour) {
+    // Dots at x = 0, 7 and 14 of screen row 49. A disc of radius 2 traced with pen 1 is the
+    // outline (0, ±2), (±1, ±1), (±2, ±1), (±2, 0) filled inside: the 5 x 3 block around the
+    // centre and the two poles, all in the stroke colour (width class 0 paints the outline in
+    // the fill colour).
+    Surface s(104, 100, 6);
+    Cells expected;
+    for (int cx : {0, 7, 14}) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (cx + dx >= 0) expected[{cx + dx, 49 + dy}] = Ink;
+            }
+        }
+        expected[{cx, 47}] = expected[{cx, 51}] = Ink;
+    }
+    EXPECT_EQ(DrawDotted(s, 0), expected);
+}
+
+TEST(DrawStroke, DottedStrokesCastNoShadow) {
+    // In the shadow pass the dots' own style has no shadow.
+    Surface s(104, 100, 6);
+    s.context.shadow_pass = 1;
+    EXPECT_TRUE(DrawDotted(s, 1).empty());
 }
 
 }  // namespace
