@@ -1,4 +1,6 @@
 // Strokes: straight and arc segments, filled outlines and arrow heads.
+#include <utility>
+
 #include "compose/renderers.h"
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
@@ -23,30 +25,34 @@ int TraceSegment(RenderContext& context, const ElementStyle& style, const Stroke
     const Point b = ToScreen(context, stroke.points[i + 1]);
     if (stroke.has_bulges && stroke.bulges[i] != neutral) {
         // Levels 0 and 2 * neutral give half circles to either side.
-        const float bulge = static_cast<float>((stroke.bulges[i] - neutral) / static_cast<double>(neutral) * 0.5);
+        const double level = stroke.bulges[i] - neutral;
+        const float bulge = static_cast<float>(level / neutral * 0.5);
         return TraceBulgeArc(context, style, a, b, bulge, out, room, dashPhase);
     }
     return TraceLine(context, style, a, b, out, room, dashPhase);
 }
 
 // A filled triangle in the stroke colour, 4 * pen long and as wide, whose tip is the last point.
-void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementStyle& style, int pen,
-                   int& dashPhase) {
+void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementStyle& style,
+                   int pen, int& dashPhase) {
     const Point p = stroke.points[stroke.point_count - 1];
     const Point q = stroke.points[stroke.point_count - 2];
     const double k = 4 * pen / Distance(p.x, p.y, q.x, q.y);
     const double bx = p.x + k * (q.x - p.x);
     const double by = p.y + k * (q.y - p.y);
     const auto rounded = [](double x, double y) {
-        return Point{static_cast<int16_t>(RoundHalfAway(x)), static_cast<int16_t>(RoundHalfAway(y))};
+        return Point{static_cast<int16_t>(RoundHalfAway(x)),
+                     static_cast<int16_t>(RoundHalfAway(y))};
     };
     const Point tip = ToScreen(context, p);
     const Point barb1 = ToScreen(context, rounded(bx + (p.y - by) / 2, by - (p.x - bx) / 2));
     const Point barb2 = ToScreen(context, rounded(bx - (p.y - by) / 2, by + (p.x - bx) / 2));
     Point* scratch = ScratchPoints();
-    int used = TraceLine(context, style, tip, barb1, scratch, ScratchPointCapacity, dashPhase);
-    used += TraceLine(context, style, barb1, barb2, scratch + used, ScratchPointCapacity - used, dashPhase);
-    used += TraceLine(context, style, barb2, tip, scratch + used, ScratchPointCapacity - used, dashPhase);
+    int used = 0;
+    for (const auto& [from, to] : {std::pair{tip, barb1}, {barb1, barb2}, {barb2, tip}}) {
+        used += TraceLine(context, style, from, to, scratch + used, ScratchPointCapacity - used,
+                          dashPhase);
+    }
     style.filled = 1;
     style.fill_colour = style.colour;
     DrawPointList(context, style, scratch, used);
@@ -54,7 +60,8 @@ void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementSt
 
 }  // namespace
 
-const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy, ElementStyle& style) {
+const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy,
+                                 ElementStyle& style) {
     const StrokeRecord& stroke = copy.stroke;
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
     if (style.line_type == 1) {

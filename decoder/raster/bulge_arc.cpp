@@ -27,6 +27,53 @@ int Append(Point* out, int count, int room, Point p) {
 // Beyond this radius single-precision steps of one pixel no longer move the walk.
 constexpr double MaxWalkRadius = 8388608.0;
 
+// Whether the walk's offset (x, y), mirrored into quadrant q, lies on the arc's stretch there.
+// The steep part of the quarter circle is judged by x, the flat part by y with some tolerance.
+bool OnStretch(const QuadrantBounds& bounds, int q, float x, float y, float cx, float cy) {
+    const auto from = [](float bound, float centre) {
+        return std::fabs(static_cast<double>(bound) - centre);
+    };
+    if (x < y) {
+        const double near = from(bounds.x[2 * q + 1], cx);
+        const float far = static_cast<float>(from(bounds.x[2 * q], cx));
+        return near <= x && x <= far;
+    }
+    const double near = from(bounds.y[2 * q + 1], cy) - 0.15;
+    const float far = static_cast<float>(from(bounds.y[2 * q], cy) + 0.27);
+    return near <= y && y <= far;
+}
+
+// Moves the walk to the next position of the quarter circle: right, diagonally or down, by the
+// sign of the error d. The tests and sums are taken in double and stored in single precision.
+void StepCircleWalk(float& x, float& y, float& d) {
+    const double xd = x;
+    const double yd = y;
+    const double dd = d;
+    enum { Right, Diagonal, Down } move;
+    if (dd < 0) {
+        move = 2 * (dd + yd) - 1 > 0 ? Diagonal : Right;
+    } else if (dd == 0) {
+        move = Diagonal;
+    } else {
+        move = 2 * (dd - xd) - 1 <= 0 ? Diagonal : Down;
+    }
+    switch (move) {
+    case Right:
+        x = static_cast<float>(xd + 1);
+        d = static_cast<float>(dd + (2 * static_cast<double>(x) + 1));
+        break;
+    case Diagonal:
+        x = static_cast<float>(xd + 1);
+        y = static_cast<float>(yd - 1);
+        d = static_cast<float>(dd + 2 * (static_cast<double>(x) - y + 1));
+        break;
+    case Down:
+        y = static_cast<float>(yd - 1);
+        d = static_cast<float>(dd + (1 - 2 * static_cast<double>(y)));
+        break;
+    }
+}
+
 }  // namespace
 
 ArcCircle ArcCentre(Point a, Point b, float bulge) {
@@ -159,18 +206,7 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
         if (dashPhase < pattern.on) {
             for (int q = 0; q < 4; ++q) {
                 if (!bounds.on_arc[q] || count >= room) continue;
-                bool taken;
-                if (x < y) {
-                    const double low = std::fabs(static_cast<double>(bounds.x[2 * q + 1]) - cx);
-                    const float high = static_cast<float>(std::fabs(static_cast<double>(bounds.x[2 * q]) - cx));
-                    taken = low <= x && x <= high;
-                } else {
-                    const double low = std::fabs(static_cast<double>(bounds.y[2 * q + 1]) - cy) - 0.15;
-                    const float high =
-                        static_cast<float>(std::fabs(static_cast<double>(bounds.y[2 * q]) - cy) + 0.27);
-                    taken = low <= y && y <= high;
-                }
-                if (!taken) continue;
+                if (!OnStretch(bounds, q, x, y, cx, cy)) continue;
                 const double px = q < 2 ? static_cast<double>(cx) + x : static_cast<double>(cx) - x;
                 const double py = q == 1 || q == 2 ? static_cast<double>(cy) + y
                                                    : static_cast<double>(cy) - y;
@@ -184,31 +220,7 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
             }
         }
         StepDashPhase(pattern, dashPhase);
-
-        const double xd = x;
-        const double yd = y;
-        const double dd = d;
-        bool diagonal;
-        bool horizontal = false;
-        if (dd < 0) {
-            diagonal = 2 * (dd + yd) - 1 > 0;
-            horizontal = !diagonal;
-        } else if (dd == 0) {
-            diagonal = true;
-        } else {
-            diagonal = 2 * (dd - xd) - 1 <= 0;
-        }
-        if (diagonal) {
-            x = static_cast<float>(xd + 1);
-            y = static_cast<float>(yd - 1);
-            d = static_cast<float>(dd + 2 * (static_cast<double>(x) - y + 1));
-        } else if (horizontal) {
-            x = static_cast<float>(xd + 1);
-            d = static_cast<float>(dd + (2 * static_cast<double>(x) + 1));
-        } else {
-            y = static_cast<float>(yd - 1);
-            d = static_cast<float>(dd + (1 - 2 * static_cast<double>(y)));
-        }
+        StepCircleWalk(x, y, d);
     }
     return count;
 }

@@ -5,7 +5,9 @@
 namespace kova {
 namespace {
 
-Point ScreenPoint(int32_t x, int32_t y) { return {static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
+Point ScreenPoint(int32_t x, int32_t y) {
+    return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
 
 }  // namespace
 
@@ -57,7 +59,8 @@ int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t
     // Vertices are formed y-up around the centre, then turned into screen rows.
     const auto vertex = [&](double theta, double radius) {
         const int32_t x = cx + RoundHalfAway(std::cos(theta) * size * radius * 0.5);
-        const int16_t y = static_cast<int16_t>(cy + RoundHalfAway(std::sin(theta) * size * radius * 0.5));
+        const int16_t y =
+            static_cast<int16_t>(cy + RoundHalfAway(std::sin(theta) * size * radius * 0.5));
         return ScreenPoint(x, surface_height - 1 - y);
     };
     int count = 0;

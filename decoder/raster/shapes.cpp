@@ -11,7 +11,8 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
     int used = 0;
     int dashPhase = 0;
     ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b) {
-        used += TraceLine(context, style, a, b, list + used, ScratchPointCapacity - used, dashPhase);
+        used += TraceLine(context, style, a, b, list + used, ScratchPointCapacity - used,
+                          dashPhase);
     });
     DrawPointList(context, style, list, used);
     return 0;

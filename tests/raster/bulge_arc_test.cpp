@@ -103,8 +103,9 @@ TEST(TraceBulgeArc, CentresOnTheMarkerValuesStillDrawTheWholeArc) {
     // the left end's bound equal to -cx: neither may add points off the arc or drop any of it.
     for (int16_t dx : {-20, -15}) {
         SCOPED_TRACE(dx);
-        EXPECT_EQ(Arc({static_cast<int16_t>(10 + dx), 10}, {static_cast<int16_t>(30 + dx), 10}, 0.5f),
-                  Shifted(kTopHalf, dx, 0));
+        const Point a{static_cast<int16_t>(10 + dx), 10};
+        const Point b{static_cast<int16_t>(30 + dx), 10};
+        EXPECT_EQ(Arc(a, b, 0.5f), Shifted(kTopHalf, dx, 0));
     }
     // The same on the other axis: the half circle turned a quarter, centred on y = 0.
     const std::vector<Point> right = Arc({0, -10}, {0, 10}, 0.5f);
