@@ -73,6 +73,15 @@ TEST(EllipseOutline, UnturnedEllipseSpansItsHeightInRows) {
     EXPECT_EQ(segments[2].a, (Point{30, 44}));
     EXPECT_EQ(segments[16].b, (Point{20, 49}));
     EXPECT_EQ(segments[17].b, (Point{40, 49}));
+
+    // Turned by 90 degrees it stands upright: ten rows each way, and the centre row reaches the
+    // short semi-axis 5 (the sine of the turn is 1 up to 1e-11, its cosine -0.0000037).
+    ellipse.rotation = 90;
+    const std::vector<Segment> upright = EllipseSegments(ellipse, 100);
+    ASSERT_EQ(upright.size(), 40u);
+    EXPECT_EQ(upright[0].a, (Point{30, 59}));
+    EXPECT_EQ(upright[36].b, (Point{25, 49}));
+    EXPECT_EQ(upright[37].b, (Point{35, 49}));
 }
 
 std::vector<Point> Outline(const RectangleOutline& outline) {
