@@ -62,7 +62,7 @@ TEST(EllipseOutline, TinyCirclesHaveRadiusOne) {
     }
 }
 
-TEST(EllipseOutline, UnturnedEllipseSpansItsHeightInRows) {
+TEST(EllipseOutline, EllipsesSpanTheirVerticalExtentInRows) {
     // Width 20 and height 9: semi-axes 10 and R(4.5) = 5, so five rows each way from row 49.
     ShapeRecord ellipse = ShapeAt(ShapeType::Ellipse, 30, 50);
     ellipse.width = 20;
