@@ -214,8 +214,7 @@ TEST(KovaRender, PngShowsTheFrameCentredOnTheGreyScreen) {
     }
 }
 
-// Disabled until the stroke and shape renderers draw.
-TEST(KovaRender, DISABLED_PngShowsTheStrokeAndTheCircleInBlack) {
+TEST(KovaRender, PngShowsTheStrokeAndTheCircleInBlack) {
     TempDir dir;
     const std::string input = Write(dir, "still.kva", kStill);
     const std::string out = (dir / "still.png").string();
