@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bit_writer.h"
+#include "support/example_drawings.h"
 #include "support/run_command.h"
 
 namespace kova {
@@ -33,19 +33,11 @@ struct Picture {
     Colour at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// A Stroke through grid points (2, 5) and (9, 5) and a Circle at (7, 7), in the default black,
-// after a header of colour mode 3 without layout (a 4:3 drawing), colour or background (white).
-const std::string kStill("\xC0\x00\x00\x00\x00\x25\x95\xF4\x3B\xA0", 10);
+const std::string kStill(test::kStrokeAndCircle.begin(), test::kStrokeAndCircle.end());
 
-// The same elements after a timed Animation over the whole frame count.
 std::string TimedDrawing() {
-    test::BitWriter w;
-    const auto bit = [](int i) { return static_cast<unsigned>(kStill[i / 8] >> (7 - i % 8) & 1); };
-    for (int i = 0; i < 36; ++i) w.PutBit(bit(i));
-    w.Put(0b1111, 4).Put(1, 1).Put(0, 2).Put(3, 2).Put(0, 3);  // Animation, timed, whole window
-    for (int i = 36; i < 78; ++i) w.PutBit(bit(i));
-    w.Pad();
-    return std::string(w.bytes().begin(), w.bytes().end());
+    const std::vector<uint8_t> bytes = test::TimedStrokeAndCircle();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string Write(const TempDir& dir, const std::string& name, const std::string& bytes) {

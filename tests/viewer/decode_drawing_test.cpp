@@ -5,28 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/bit_writer.h"
+#include "support/example_drawings.h"
 #include "viewer/decode.h"
 
 namespace kova {
 namespace {
 
-// A Stroke through grid points (2, 5) and (9, 5) and a Circle at (7, 7), both of width class 1,
-// after a header of colour mode 3 without layout, colour or background blocks.
-const std::vector<uint8_t> kStill{0xC0, 0x00, 0x00, 0x00, 0x00, 0x25, 0x95, 0xF4, 0x3B, 0xA0};
-
-// The same two elements after a timed Animation over the whole frame count.
-std::vector<uint8_t> TimedDrawing() {
-    test::BitWriter w;
-    for (int bit = 0; bit < 36; ++bit) w.PutBit(kStill[bit / 8] >> (7 - bit % 8) & 1);
-    w.Put(0b1111, 4);    // Animation
-    w.Put(1, 1);         // timed
-    w.Put(0, 2);         // from the first quarter
-    w.Put(3, 2);         // for four quarters
-    w.Put(0, 3);         // neither rotating, scaling nor moving
-    for (int bit = 36; bit < 78; ++bit) w.PutBit(kStill[bit / 8] >> (7 - bit % 8) & 1);
-    return w.Pad().bytes();
-}
+using test::kStrokeAndCircle;
+using test::TimedStrokeAndCircle;
 
 FileBuffer Buffer(const std::vector<uint8_t>& bytes) {
     FileBuffer file{};
@@ -66,7 +52,7 @@ struct LoggingMemory {
 };
 
 TEST(DecodeDrawing, DecodesAStillDrawingForTheDefaultTarget) {
-    const FileBuffer file = Buffer(kStill);
+    const FileBuffer file = Buffer(kStrokeAndCircle);
     DecodeSettings settings = Defaults(file);
     settings.options.dash_on = 9;   // left by a dashed stroke of the previous drawing
     settings.options.dash_off = 1;
@@ -108,7 +94,7 @@ TEST(DecodeDrawing, DecodesAStillDrawingForTheDefaultTarget) {
 }
 
 TEST(DecodeDrawing, TheOrientationRuleDecidesTheTarget) {
-    const FileBuffer file = Buffer(kStill);
+    const FileBuffer file = Buffer(kStrokeAndCircle);
     DecodeSettings settings = Defaults(file);
     settings.screen = {320, 240};
     settings.portrait = true;
@@ -127,7 +113,7 @@ TEST(DecodeDrawing, TheOrientationRuleDecidesTheTarget) {
 }
 
 TEST(DecodeDrawing, AnAnimatedDrawingGetsItsFramesAndRate) {
-    const std::vector<uint8_t> bytes = TimedDrawing();
+    const std::vector<uint8_t> bytes = TimedStrokeAndCircle();
     const FileBuffer file = Buffer(bytes);
     DecodeSettings settings = Defaults(file);
     FrameTable table;
@@ -150,14 +136,14 @@ TEST(DecodeDrawing, AnAnimatedDrawingGetsItsFramesAndRate) {
 
 TEST(DecodeDrawing, TheNewTableIsCompleteBeforeThePreviousOneIsReleased) {
     LoggingMemory logging;
-    const FileBuffer still = Buffer(kStill);
+    const FileBuffer still = Buffer(kStrokeAndCircle);
     FrameTable table;
     DecodeDrawing(Defaults(still), table, logging.memory);
     ASSERT_EQ(table.count(), 1);
     const std::size_t first = logging.events.size();
     ASSERT_EQ(first, 2u);  // slots, one buffer
 
-    const std::vector<uint8_t> bytes = TimedDrawing();
+    const std::vector<uint8_t> bytes = TimedStrokeAndCircle();
     const FileBuffer timed = Buffer(bytes);
     const DecodeOutcome o = DecodeDrawing(Defaults(timed), table, logging.memory);
     ASSERT_TRUE(o.installed);
@@ -174,8 +160,8 @@ TEST(DecodeDrawing, TheNewTableIsCompleteBeforeThePreviousOneIsReleased) {
 }
 
 TEST(DecodeDrawing, AFailedAllocationKeepsThePreviousTableInstalled) {
-    const FileBuffer still = Buffer(kStill);
-    const std::vector<uint8_t> bytes = TimedDrawing();
+    const FileBuffer still = Buffer(kStrokeAndCircle);
+    const std::vector<uint8_t> bytes = TimedStrokeAndCircle();
     const FileBuffer timed = Buffer(bytes);
     // The slots of the new 24-frame table, its first buffer, one in the middle, its last.
     for (const int fail_at : {0, 1, 12, 24}) {
