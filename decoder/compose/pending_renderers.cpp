@@ -11,17 +11,4 @@ const DrawingElement* DrawShape(RenderContext&, DrawingElement& copy, ElementSty
     return copy.next;
 }
 
-const DrawingElement* DrawInstance(RenderContext&, const DrawingElement& element) {
-    return element.next;
-}
-
-const DrawingElement* DrawMaskedGroup(RenderContext&, const DrawingElement* first, unsigned count) {
-    for (; first && count > 0; --count) first = first->next;
-    return first;
-}
-
-const DrawingElement* DrawAnimation(RenderContext&, const DrawingElement& anim) {
-    return anim.next ? anim.next->next : nullptr;
-}
-
 }  // namespace kova
