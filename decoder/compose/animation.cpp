@@ -5,8 +5,9 @@
 #include "compose/draw_element.h"
 #include "compose/instance_renderer.h"
 #include "compose/renderers.h"
-#include "raster/pending_shapes.h"
+#include "raster/bulge_arc.h"
 #include "raster/point_list.h"
+#include "raster/transform.h"
 
 namespace kova {
 namespace {

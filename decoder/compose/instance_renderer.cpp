@@ -2,7 +2,7 @@
 
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
-#include "raster/pending_shapes.h"
+#include "raster/transform.h"
 #include "round_half_away.h"
 
 namespace kova {
