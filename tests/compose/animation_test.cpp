@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "compose/element_list.h"
+#include "compose/renderers.h"
+#include "raster/point_list.h"
 #include "support/surface.h"
 
 namespace kova {
@@ -238,6 +240,36 @@ TEST(AnimatedStroke, MovesByItsFirstPointAndPulses) {
             << "frame " << f;
     }
     EXPECT_TRUE(StrokeFrame(Moving(0, 70, 35), {}, 1).empty());
+}
+
+
+TEST(DrawAnimation, ContinuesAfterItsTargetAndSwitchesTrackingOffAgain) {
+    // Strokes without points draw nothing; only the walk is looked at.
+    using test::ElementList;
+    ElementList alone = {Element(ElementKind::Animation)};
+    ElementList group = {Element(ElementKind::Animation), test::GroupOf(ElementKind::Group, 2),
+                         Element(ElementKind::Stroke), Element(ElementKind::Stroke), Element(ElementKind::Stroke)};
+    ElementList short_group = {Element(ElementKind::Animation), test::GroupOf(ElementKind::Group, 3),
+                               Element(ElementKind::Stroke)};
+    ElementList instance = {Element(ElementKind::Animation), Element(ElementKind::Instance),
+                            Element(ElementKind::Stroke)};
+    ElementList single = {Element(ElementKind::Animation), Element(ElementKind::Stroke),
+                          Element(ElementKind::Stroke)};
+    struct Case { ElementList& list; const DrawingElement* result; };
+    const Case cases[] = {
+        {alone, nullptr},            // no target: the walk ends
+        {group, group.at(4)},        // after the group's members
+        {short_group, nullptr},      // the members run past the end of the list
+        {instance, instance.at(2)},
+        {single, single.at(2)},
+    };
+    for (const Case& c : cases) {
+        test::Surface surface(8, 8, 1);
+        surface.header.first_element = c.list.first();
+        TrackDirtyRect() = 0;
+        EXPECT_EQ(DrawAnimation(surface.context, *c.list.first()), c.result);
+        EXPECT_EQ(TrackDirtyRect(), 0);
+    }
 }
 
 }  // namespace
