@@ -12,8 +12,6 @@
 namespace kova {
 namespace {
 
-constexpr int CopyRoom = 1024;  // strokes stay below this many points
-
 // A quotient whose divisor is 0 (the progress of a single frame) counts as 0: the start state.
 int64_t Quotient(int64_t numerator, int64_t divisor) { return divisor ? numerator / divisor : 0; }
 double Quotient(double numerator, double divisor) { return divisor != 0 ? numerator / divisor : 0; }
@@ -36,23 +34,11 @@ int16_t MotionCoordinate(uint8_t mode, int64_t s, int64_t t, int64_t f, int64_t 
 // Truncated toward zero, then the low 16 bits. The orbit keeps |v| far below 2^31.
 int16_t Truncate16(double v) { return static_cast<int16_t>(static_cast<int32_t>(std::trunc(v))); }
 
-// The point by which a group member travels: a stroke's first point, a shape's centre, an
-// instance's placement point.
-bool ReferencePoint(const DrawingElement& member, Point& ref) {
-    switch (member.kind) {
-    case ElementKind::Stroke:
-        if (member.stroke.point_count <= 0) return false;
-        ref = member.stroke.points[0];
-        return true;
-    case ElementKind::Shape:
-        ref = {member.shape.x, member.shape.y};
-        return true;
-    case ElementKind::Instance:
-        ref = {member.instance.x, member.instance.y};
-        return true;
-    default:
-        return false;
-    }
+// The point by which a group member travels; an instance travels by its placement point.
+bool TravelPoint(const DrawingElement& member, Point& ref) {
+    if (member.kind != ElementKind::Instance) return ReferencePoint(member, ref);
+    ref = {member.instance.x, member.instance.y};
+    return true;
 }
 
 int32_t AnimateElementVisitor(RenderContext& context, const DrawingElement& element,
@@ -142,7 +128,7 @@ DrawingElement AnimatedShape(const RenderContext& context, const AnimationRecord
 
 int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& anim,
                          const StrokeRecord& stroke, Point* out) {
-    const int count = stroke.point_count < CopyRoom ? stroke.point_count : CopyRoom;
+    const int count = stroke.point_count < StrokeCopyRoom ? stroke.point_count : StrokeCopyRoom;
     if (count <= 0) return 0;
     const int32_t f = context.current_frame;
     const int32_t frames = context.frame_count;
@@ -178,7 +164,7 @@ void AnimateShape(RenderContext& context, const DrawingElement& anim, const Draw
 }
 
 void AnimateStroke(RenderContext& context, const DrawingElement& anim, const DrawingElement& element) {
-    Point points[CopyRoom];
+    Point points[StrokeCopyRoom];
     DrawingElement c = element;
     c.stroke.point_count = AnimatedStrokePoints(context, anim.animation, element.stroke, points);
     c.stroke.points = points;
@@ -208,8 +194,8 @@ const DrawingElement* AnimateGroup(RenderContext& context, const DrawingElement*
         DrawingElement a = anim;
         Point own;
         if (i == 0) {
-            has_ref = ReferencePoint(*m, ref);
-        } else if (has_ref && a.animation.moving && ReferencePoint(*m, own)) {
+            has_ref = TravelPoint(*m, ref);
+        } else if (has_ref && a.animation.moving && TravelPoint(*m, own)) {
             a.animation.target_x = static_cast<int16_t>(a.animation.target_x + (own.x - ref.x));
             a.animation.target_y = static_cast<int16_t>(a.animation.target_y + (own.y - ref.y));
         }

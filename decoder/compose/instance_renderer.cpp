@@ -8,9 +8,6 @@
 namespace kova {
 namespace {
 
-// Strokes stay below this many points: the decode arena cannot hold more.
-constexpr int CopyRoom = 1024;
-
 uint8_t Scaled8(uint8_t size, double s) { return static_cast<uint8_t>(RoundHalfAway(size * s)); }
 
 // 16-bit sizes are read as unsigned and keep their low 16 bits.
@@ -47,7 +44,7 @@ void TransformShape(ShapeRecord& shape, Point pos, double sx, double sy, int32_t
 // and moves its first point onto pos.
 void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, double angle, uint8_t mirrored,
                      double sx, double sy) {
-    const int count = stroke.point_count < CopyRoom ? stroke.point_count : CopyRoom;
+    const int count = stroke.point_count < StrokeCopyRoom ? stroke.point_count : StrokeCopyRoom;
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
     for (int k = 0; k < count; ++k) {
@@ -61,7 +58,14 @@ void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, double angle,
     stroke.point_count = count;
 }
 
-// The point by which a group member is placed: a stroke's first point, a shape's centre.
+const DrawingElement* ElementAt(const DrawingHeader& header, int position) {
+    const DrawingElement* e = header.first_element;
+    for (; e && position > 0; --position) e = e->next;
+    return e;
+}
+
+}  // namespace
+
 bool ReferencePoint(const DrawingElement& member, Point& ref) {
     switch (member.kind) {
     case ElementKind::Stroke:
@@ -75,14 +79,6 @@ bool ReferencePoint(const DrawingElement& member, Point& ref) {
         return false;
     }
 }
-
-const DrawingElement* ElementAt(const DrawingHeader& header, int position) {
-    const DrawingElement* e = header.first_element;
-    for (; e && position > 0; --position) e = e->next;
-    return e;
-}
-
-}  // namespace
 
 void ScaleShapeSizes(ShapeRecord& shape, double sx, double sy) {
     switch (shape.shape_type) {
@@ -177,12 +173,12 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     DrawingElement t = target;
     DrawingElement anim = {};
     if (visitor.animation) anim = *visitor.animation;
-    Point points[CopyRoom];
-    uint8_t bulges[CopyRoom];
+    Point points[StrokeCopyRoom];
+    uint8_t bulges[StrokeCopyRoom];
     // Mirrored arcs bulge to the other side.
     if (in.mirrored && t.kind == ElementKind::Stroke && t.stroke.has_bulges) {
         const uint8_t neutral = context.header->wide_bulges ? 15 : 7;
-        const int levels = t.stroke.point_count - 1 < CopyRoom ? t.stroke.point_count - 1 : CopyRoom;
+        const int levels = t.stroke.point_count - 1 < StrokeCopyRoom ? t.stroke.point_count - 1 : StrokeCopyRoom;
         for (int i = 0; i < levels; ++i) {
             bulges[i] = static_cast<uint8_t>(2 * neutral - t.stroke.bulges[i]);
         }

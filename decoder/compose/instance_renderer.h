@@ -7,6 +7,9 @@
 
 namespace kova {
 
+// Room for the points of a stroke's working copy: the decode arena keeps every stroke below it.
+constexpr int StrokeCopyRoom = 1024;
+
 // How placed copies are drawn: callback is called once per copy, with the copy and animation
 // (an Animation element record, or null).
 using VisitorCallback = int32_t (*)(RenderContext& context, const DrawingElement& element,
@@ -29,6 +32,10 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
 // Draws every copy of one target element through the visitor.
 void PlaceCopies(RenderContext& context, const DrawingElement& instance,
                  const DrawingElement& target, const ElementVisitor& visitor);
+
+// The point by which a group member is placed: a stroke's first point, a shape's centre. False
+// for a stroke without points and for other kinds.
+bool ReferencePoint(const DrawingElement& member, Point& ref);
 
 // Multiplies a shape's size fields by sx (horizontal) and sy (vertical), rounding half away from
 // zero into each field's own width.
