@@ -97,6 +97,12 @@ TEST(RenderFrames, GroupMembersTravelInParallel) {
     EXPECT_EQ(frames.Ink(0), (std::vector<Point>{{20, 5}, {0, 0}, {10, 0}}));
     EXPECT_EQ(frames.Ink(3), (std::vector<Point>{{37, 9}, {17, 4}, {27, 4}}));
     EXPECT_EQ(frames.Ink(7), (std::vector<Point>{{60, 15}, {40, 10}, {50, 10}}));
+
+    // A first member without a reference point displaces no member: both dots reach (40, 10).
+    ElementList styled = {Moving(0, 40, 10), test::GroupOf(ElementKind::Group, 3),
+                          Element(ElementKind::Style), Dot(0, 0), Dot(10, 0)};
+    Frames together(styled, 8);
+    EXPECT_EQ(together.Ink(7), (std::vector<Point>{{40, 10}}));
 }
 
 TEST(RenderFrames, EveryPlacedCopyOfAnAnimatedInstanceMoves) {
