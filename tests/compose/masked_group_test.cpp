@@ -113,8 +113,7 @@ TEST(DrawMaskedGroup, AnOutlineThatDoesNotCloseShowsOnlyItself) {
 }
 
 TEST(DrawMaskedGroup, StylesBeforeTheOutlineAreCountedAndPassedOver) {
-    // Count 3: a Style, the outline, one member. A member drawn in colour 63 would paint nothing
-    // visible, so the member's colour shows that the member after the outline sets it.
+    // Count 3: a Style, the outline and one member, whose colour paints the clipped content.
     std::vector<Point> across = {{0, 32}, {63, 32}};
     ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 3), Element(ElementKind::Style),
                         Circle(32, 32, 20, 48), Stroke(across, 5), Element(ElementKind::Stroke)};
@@ -122,6 +121,16 @@ TEST(DrawMaskedGroup, StylesBeforeTheOutlineAreCountedAndPassedOver) {
     EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 3), list.at(4));
     EXPECT_EQ(canvas.Pixel(32, 31, 1), 5);
     EXPECT_EQ(canvas.Pixel(10, 31, 1), White);
+
+    // A Style right after the outline has no style block of its own: its colours do not count,
+    // and the clipped content is painted in colour 0.
+    DrawingElement style = Element(ElementKind::Style);
+    style.style.colour = 5;
+    ElementList after = {test::GroupOf(ElementKind::MaskedGroup, 3), Circle(32, 32, 20, 48), style,
+                         Stroke(across, 12)};
+    Canvas black;
+    DrawMaskedGroup(black.context, after.at(1), 3);
+    EXPECT_EQ(black.Pixel(32, 31, 1), 0);
 
     // Only Styles after the group: no outline, nothing drawn, the walk ends.
     ElementList styles = {test::GroupOf(ElementKind::MaskedGroup, 2), Element(ElementKind::Style)};
