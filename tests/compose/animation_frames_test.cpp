@@ -72,7 +72,7 @@ struct Frames : test::Surface {
     }
 };
 
-TEST(RenderFrames, ATimedTargetIsAbsentOutsideItsWindow) {
+TEST(AnimatedFrames, ATimedTargetIsAbsentOutsideItsWindow) {
     // Eight frames, start quarter 1, duration 2 quarters: frames 2 to 5. The static dot stays.
     DrawingElement timed = Element(ElementKind::Animation);
     timed.animation.timed = 1;
@@ -87,7 +87,7 @@ TEST(RenderFrames, ATimedTargetIsAbsentOutsideItsWindow) {
     }
 }
 
-TEST(RenderFrames, GroupMembersTravelInParallel) {
+TEST(AnimatedFrames, GroupMembersTravelInParallel) {
     // Towards (40, 10) in mode 0 over eight frames: each member to its own target, displaced by
     // its offset from the first member. In frame 3 the first member is at (40 × 3/7, 10 × 3/7)
     // = (17, 4), and the others keep their offsets (10, 0) and (20, 5).
@@ -105,7 +105,7 @@ TEST(RenderFrames, GroupMembersTravelInParallel) {
     EXPECT_EQ(together.Ink(7), (std::vector<Point>{{40, 10}}));
 }
 
-TEST(RenderFrames, EveryPlacedCopyOfAnAnimatedInstanceMoves) {
+TEST(AnimatedFrames, EveryPlacedCopyOfAnAnimatedInstanceMoves) {
     // An instance of the dot at (5, 5), repeated twice across with step 10 at (20, 20): the copies
     // move towards (30, 30) and (40, 30) in mode 1, starting there.
     DrawingElement instance = Element(ElementKind::Instance);
@@ -121,7 +121,7 @@ TEST(RenderFrames, EveryPlacedCopyOfAnAnimatedInstanceMoves) {
     EXPECT_EQ(frames.Ink(7), (std::vector<Point>{{20, 20}, {30, 20}, {5, 5}}));
 }
 
-TEST(RenderFrames, EveryLaterRectangleCoversWhatChangedSinceTheFrameBefore) {
+TEST(AnimatedFrames, EveryLaterRectangleCoversWhatChangedSinceTheFrameBefore) {
     std::vector<Point> floor = {{8, 8}, {55, 8}};
     std::vector<Point> hook = {{12, 14}, {18, 14}, {18, 18}};
     std::vector<Point> tick = {{24, 30}, {28, 34}};
