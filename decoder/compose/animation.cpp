@@ -1,5 +1,6 @@
 #include "compose/animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "compose/draw_element.h"
@@ -97,12 +98,13 @@ DrawingElement AnimatedShape(const RenderContext& context, const AnimationRecord
         const int32_t e = RotationStep(f, range, frames);
         switch (shape.shape_type) {
         case ShapeType::Ellipse: {
-            shape.rotation = static_cast<int16_t>(anim.reversed ? shape.rotation - e : shape.rotation + e);
-            const double angle = anim.reversed ? phi0 + e : phi0 - e;
+            shape.rotation = static_cast<int16_t>(anim.reversed ? shape.rotation - e
+                                                                : shape.rotation + e);
             if (anim.pivoted) {
                 // The ellipse orbits the pivot, keeping its distance.
-                pos.x = Truncate16(pos.x + (r * std::cos(angle * 0.017453333333333335) - (x - anim.pivot_x)));
-                pos.y = Truncate16(pos.y + (r * std::sin(angle * 0.017453333333333335) - (y - anim.pivot_y)));
+                const double angle = (anim.reversed ? phi0 + e : phi0 - e) * 0.017453333333333335;
+                pos.x = Truncate16(pos.x + (r * std::cos(angle) - (x - anim.pivot_x)));
+                pos.y = Truncate16(pos.y + (r * std::sin(angle) - (y - anim.pivot_y)));
             }
             break;
         }
@@ -128,7 +130,7 @@ DrawingElement AnimatedShape(const RenderContext& context, const AnimationRecord
 
 int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& anim,
                          const StrokeRecord& stroke, Point* out) {
-    const int count = stroke.point_count < StrokeCopyRoom ? stroke.point_count : StrokeCopyRoom;
+    const int count = std::min(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return 0;
     const int32_t f = context.current_frame;
     const int32_t frames = context.frame_count;
