@@ -15,5 +15,6 @@ public:
 };
 
 void AddInfoCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 
 }  // namespace kova::tool
