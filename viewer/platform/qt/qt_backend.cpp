@@ -25,6 +25,14 @@ namespace {
 
 constexpr const char* kProgramName = "Kova Line Drawing Viewer";
 
+// Radio buttons and labels keep their place but grow to show their whole text: this platform's
+// faces and button marks are wider than those the template's sizes were made for.
+void WidenToText(QWidget* widget) {
+    if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QLabel*>(widget)) {
+        widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
+    }
+}
+
 QImage ToImage(const Picture& picture) {
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
     for (int y = 0; y < picture.height; ++y) {
@@ -137,6 +145,10 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       events_(events) {
     setWindowTitle(QString::fromUtf8(dialog.caption));
+    // The platform's own face, at a size near the one the template's units were made for.
+    QFont face = font();
+    face.setPixelSize(11);
+    setFont(face);
     const PixelBox client = DialogUnitsToPixels(0, 0, dialog.width, dialog.height);
     setFixedSize(client.width, client.height);
 
@@ -201,6 +213,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
                 break;
         }
         widget->setGeometry(box.x, box.y, box.width, box.height);
+        WidenToText(widget);
         if (control.id != -1) widgets_[control.id] = widget;
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previous_focusable) QWidget::setTabOrder(previous_focusable, widget);
@@ -260,6 +273,7 @@ void QtDialogWindow::SetFont(int id, const FontSpec& spec) {
     font.setWeight(static_cast<QFont::Weight>(spec.weight));
     font.setItalic(spec.italic);
     Widget(id)->setFont(font);
+    WidenToText(Widget(id));
 }
 
 void QtDialogWindow::SetPicture(int id, const Picture& picture) {
@@ -343,8 +357,8 @@ QtBackend::QtBackend() { SetBackend(this); }
 
 QtBackend::~QtBackend() { SetBackend(nullptr); }
 
-std::unique_ptr<QtDialogWindow> QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) {
-    auto window = std::make_unique<QtDialogWindow>(dialog, events);
+QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) {
+    QtWindowPtr window(new QtDialogWindow(dialog, events));
     window->MarkAttached();
     events.Attach(*window);
     window->show();
@@ -400,11 +414,9 @@ QWidget* ControlWidget(QtDialogWindow& window, int id) { return window.Widget(id
 
 QTimer* WindowTimer(QtDialogWindow& window, int id) { return window.Timer(id); }
 
-void CloseWindow(QtDialogWindow& window) { window.close(); }
-
-void DestroyWindow(std::unique_ptr<QtDialogWindow>& window) {
-    if (window) window->DeliverDetach();
-    window.reset();
+void QtWindowDeleter::operator()(QtDialogWindow* window) const {
+    window->DeliverDetach();
+    delete window;
 }
 
 int RunQtApplication(int argc, char** argv, const std::function<void()>& body) {

@@ -14,13 +14,19 @@ namespace kova::ui {
 
 class QtDialogWindow;
 
+// Closing a window lets its dialog go first, while the window still exists.
+struct QtWindowDeleter {
+    void operator()(QtDialogWindow* window) const;
+};
+using QtWindowPtr = std::unique_ptr<QtDialogWindow, QtWindowDeleter>;
+
 class QtBackend final : public Backend {
 public:
     QtBackend();
     ~QtBackend() override;
 
     // Opens the dialog without waiting for it to end, for a test to drive; the window is shown.
-    std::unique_ptr<QtDialogWindow> Open(const DialogTemplate& dialog, DialogEvents& events);
+    QtWindowPtr Open(const DialogTemplate& dialog, DialogEvents& events);
 
     int RunModal(const DialogTemplate& dialog, DialogEvents& events) override;
     std::optional<ChosenFile> ChooseFile(const std::string& filter) override;
@@ -36,8 +42,6 @@ public:
 // The widget of a control, the timer of an id: for tests that look at the real window.
 QWidget* ControlWidget(QtDialogWindow& window, int id);
 QTimer* WindowTimer(QtDialogWindow& window, int id);
-void CloseWindow(QtDialogWindow& window);
-void DestroyWindow(std::unique_ptr<QtDialogWindow>& window);
 
 // Creates the application, runs body with the Qt backend as the current one, and returns the
 // program's exit code.
