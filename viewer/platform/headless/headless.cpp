@@ -41,9 +41,8 @@ std::vector<int> GroupOf(const DialogTemplate& dialog, int id) {
 
 }  // namespace
 
-HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, const DialogTemplate& dialog,
-                               DialogEvents& events)
-    : backend_(backend), template_(dialog), events_(events) {
+HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events)
+    : template_(dialog), events_(events) {
     const PixelBox client = DialogUnitsToPixels(0, 0, dialog.width, dialog.height);
     dialog_raster_ = Raster(client.width, client.height, kFace);
     for (const ControlTemplate& control : dialog.controls) {
@@ -245,7 +244,7 @@ HeadlessBackend::~HeadlessBackend() { SetBackend(nullptr); }
 
 std::unique_ptr<HeadlessWindow> HeadlessBackend::Open(const DialogTemplate& dialog,
                                                       DialogEvents& events) {
-    auto window = std::make_unique<HeadlessWindow>(*this, dialog, events);
+    auto window = std::make_unique<HeadlessWindow>(dialog, events);
     events.Attach(*window);
     window->Invalidate();
     window->Pump();

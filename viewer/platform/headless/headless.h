@@ -15,8 +15,6 @@
 
 namespace kova::ui {
 
-class HeadlessBackend;
-
 // Pixels a backend owns for one target.
 struct Raster {
     int width = 0;
@@ -30,7 +28,7 @@ struct Raster {
 
 class HeadlessWindow final : public DialogWindow {
 public:
-    HeadlessWindow(HeadlessBackend& backend, const DialogTemplate& dialog, DialogEvents& events);
+    HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events);
     ~HeadlessWindow() override;
 
     // What a user does. Each action is followed by the paint it asked for.
@@ -97,7 +95,6 @@ private:
     const ControlState& State(int id) const;
     void Deliver(const std::function<void()>& event);
 
-    HeadlessBackend& backend_;
     const DialogTemplate& template_;
     DialogEvents& events_;
     std::map<int, ControlState> controls_;
