@@ -2,6 +2,7 @@
 // grabbed, and its pixels are checked against where painting and playback put them. The frames
 // themselves come from a separate decode of the same file by the decode driver.
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,15 +23,23 @@
 namespace kova {
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "viewer_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
+// One application for all tests, drawn off screen unless the caller chose a platform.
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+        application_ = std::make_unique<QApplication>(argc_, argv_);
     }
-}
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "viewer_qt_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 // The screen as painting leaves it before any frame: olive, with the light grey target rectangle
 // of 160 x 120 centred in the 334 x 331 display area at (87, 105).
@@ -98,7 +107,6 @@ int Differences(const QImage& a, const QImage& b) {
 class ViewerQt : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApplication();
         backend = std::make_unique<ui::QtBackend>();
         backend->show_messages = false;
     }
@@ -150,6 +158,17 @@ TEST_F(ViewerQt, ShowsAStillDrawingInsideTheTargetRectangle) {
     if (const char* shot = std::getenv("KOVA_VIEWER_SCREENSHOT")) {
         ui::ControlWidget(*window, kIdExit)->window()->grab().save(shot, "PNG");
     }
+}
+
+TEST_F(ViewerQt, EnterInAnEditClosesTheDialog) {
+    window = backend->Open(ViewerDialogTemplate(), dialog);
+    QTest::qWait(20);
+    auto* top = qobject_cast<QDialog*>(ui::ControlWidget(*window, kIdExit)->window());
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isVisible());
+    QTest::keyClick(ui::ControlWidget(*window, kIdFrameRate), Qt::Key_Return);
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(top->result(), ui::kResultOk);
 }
 
 // Header, then an Animation that moves the stroke after it to (13, 2), then that stroke from
