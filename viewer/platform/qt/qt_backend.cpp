@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -124,7 +125,7 @@ public:
     void MarkAttached() { attached_ = true; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void reject() override;
 
@@ -336,11 +337,12 @@ Colour QtDialogWindow::IconBackground() const {
             static_cast<uint8_t>(colour.blue())};
 }
 
-// A repaint of the dialog that reaches beyond the display area (shown, uncovered, restored) is the
-// dialog's paint message; the display area's own updates are not.
-void QtDialogWindow::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    if (!display_ || !display_->geometry().contains(event->rect())) Invalidate();
+// The dialog's paint message comes when it is shown, when it is restored from the task bar and when
+// its code asks for one. Uncovering needs none: the window system keeps what the window showed.
+// Repaints of single controls are theirs alone and never reach the dialog's code.
+void QtDialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Invalidate();
 }
 
 void QtDialogWindow::changeEvent(QEvent* event) {
@@ -362,7 +364,6 @@ QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) 
     window->MarkAttached();
     events.Attach(*window);
     window->show();
-    window->Invalidate();
     return window;
 }
 
@@ -370,7 +371,6 @@ int QtBackend::RunModal(const DialogTemplate& dialog, DialogEvents& events) {
     QtDialogWindow window(dialog, events);
     window.MarkAttached();
     events.Attach(window);
-    window.Invalidate();
     const int result = window.exec();
     window.DeliverDetach();
     return result;
