@@ -11,9 +11,6 @@ namespace kova {
 
 namespace {
 
-constexpr int kFrameTimer = 1;
-constexpr int kUserSizeTimer = 2;
-constexpr int kFrameRateTimer = 3;
 constexpr int kDebounceMs = 1000;
 
 constexpr const char* kFileFilter = "Kova Line Drawing File (*.kva)|*.kva||";

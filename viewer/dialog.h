@@ -31,6 +31,12 @@ protected:
     void OnTimer(int id) override;
 
 private:
+    enum TimerId : int {
+        kFrameTimer = 1,       // shows the next frame
+        kUserSizeTimer = 2,    // applies a typed size a second after its last change
+        kFrameRateTimer = 3,   // applies a typed rate a second after its last change
+    };
+
     // Handlers of the controls.
     void OnBrowse();
     void OnScreen40x32();

@@ -7,9 +7,6 @@ namespace kova {
 namespace {
 constexpr ui::Colour kGround{128, 128, 0};
 constexpr ui::Colour kScreen{170, 170, 170};
-constexpr int kFrameTimer = 1;
-constexpr int kUserSizeTimer = 2;
-constexpr int kFrameRateTimer = 3;
 }  // namespace
 
 void CViewerDlg::OnPaint() {

@@ -19,15 +19,18 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
     return nullptr;
 }
 
-std::vector<int> RadioGroup(const DialogTemplate& dialog, int first_id) {
-    std::vector<int> ids;
-    bool inside = false;
+std::vector<int> RadioGroup(const DialogTemplate& dialog, int id) {
+    std::vector<int> members;
+    bool found = false;
     for (const ControlTemplate& control : dialog.controls) {
-        if (inside && (control.style & StartsGroup)) break;
-        if (control.id == first_id) inside = true;
-        if (inside && control.kind == ControlKind::Radio) ids.push_back(control.id);
+        if (control.style & StartsGroup) {
+            if (found) break;
+            members.clear();
+        }
+        if (control.kind == ControlKind::Radio) members.push_back(control.id);
+        if (control.id == id) found = true;
     }
-    return ids;
+    return found ? members : std::vector<int>{};
 }
 
 }  // namespace kova::ui

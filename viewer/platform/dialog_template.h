@@ -50,7 +50,8 @@ PixelBox DialogUnitsToPixels(int x, int y, int width, int height);
 
 const ControlTemplate* FindControl(const DialogTemplate& dialog, int id);
 
-// The radio buttons of the group that starts at first_id, in template order.
-std::vector<int> RadioGroup(const DialogTemplate& dialog, int first_id);
+// The radio buttons of the group that holds control id, in template order. A group runs from a
+// control that starts one to the next such control.
+std::vector<int> RadioGroup(const DialogTemplate& dialog, int id);
 
 }  // namespace kova::ui

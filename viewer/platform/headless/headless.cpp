@@ -23,22 +23,6 @@ private:
     int& live_;
 };
 
-// Radio buttons in the same group as id: the group runs from a control that starts one to the
-// next such control.
-std::vector<int> GroupOf(const DialogTemplate& dialog, int id) {
-    std::vector<int> members;
-    bool found = false;
-    for (const ControlTemplate& control : dialog.controls) {
-        if (control.style & StartsGroup) {
-            if (found) break;
-            members.clear();
-        }
-        if (control.kind == ControlKind::Radio) members.push_back(control.id);
-        if (control.id == id) found = true;
-    }
-    return found ? members : std::vector<int>{};
-}
-
 }  // namespace
 
 HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events)
@@ -55,8 +39,8 @@ HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& event
             const PixelBox box =
                 DialogUnitsToPixels(control.x, control.y, control.width, control.height);
             display_id_ = control.id;
-            display_work_ = Raster(box.width, box.height, kFace);
-            DeviceContext frame{display_work_.Buffer()};
+            display_ = Raster(box.width, box.height, kFace);
+            DeviceContext frame{display_.Buffer()};
             frame.FillRect({0, 0, box.width, box.height}, kBlack);
             frame.FillRect({1, 1, box.width - 1, box.height - 1}, kFace);
         }
@@ -86,7 +70,7 @@ void HeadlessWindow::Click(int id) {
     ControlState& state = State(id);
     if (!state.enabled || ended_) return;
     if (state.control->kind == ControlKind::Radio) {
-        for (int member : GroupOf(template_, id)) State(member).checked = member == id;
+        for (int member : RadioGroup(template_, id)) State(member).checked = member == id;
     }
     Deliver([&] { events_.Command(id, Notification::Clicked); });
     Pump();
@@ -153,7 +137,6 @@ void HeadlessWindow::Advance(int milliseconds) {
 void HeadlessWindow::Pump() {
     if (!paint_pending_ || ended_) return;
     paint_pending_ = false;
-    ++paints_;
     Deliver([&] { events_.Paint(); });
 }
 
@@ -177,7 +160,7 @@ int HeadlessWindow::TimerPeriod(int id) const {
 }
 
 const Raster& HeadlessWindow::Screen(int id) const {
-    return id == kDialogItself ? dialog_raster_ : display_work_;
+    return id == kDialogItself ? dialog_raster_ : display_;
 }
 
 const FontSpec* HeadlessWindow::Font(int id) const {
@@ -224,7 +207,7 @@ Rect HeadlessWindow::ClientRect(int id) const {
 
 PixelBuffer HeadlessWindow::BeginDraw(int id) {
     if (id == kDialogItself) return dialog_raster_.Buffer();
-    if (id == display_id_) return display_work_.Buffer();
+    if (id == display_id_) return display_.Buffer();
     return {};
 }
 

@@ -46,16 +46,13 @@ public:
     void Close();
 
     bool EndedWith(int& result) const;
-    bool Ended() const { return ended_; }
-    long Now() const { return now_; }
     bool TimerRunning(int id) const { return timers_.count(id) != 0; }
     int TimerPeriod(int id) const;
-    // The display area as it was last put on the screen, and the dialog's own client area.
+    // The pixels of the display area, or of the dialog's own client area for kDialogItself.
     const Raster& Screen(int id) const;
     const FontSpec* Font(int id) const;
     const Picture* PictureOf(int id) const;
     const Icon* WindowIcon() const { return icon_ ? &*icon_ : nullptr; }
-    int Paints() const { return paints_; }
 
     std::string Text(int id) const override;
     void SetText(int id, const std::string& text) override;
@@ -101,8 +98,7 @@ private:
     std::map<int, TimerState> timers_;
     std::optional<Icon> icon_;
     Raster dialog_raster_;
-    Raster display_work_;     // what drawing writes into
-    Raster display_screen_;   // what the last EndDraw put on the screen
+    Raster display_;
     int display_id_ = -1;
     long now_ = 0;
     long timer_order_ = 0;
@@ -111,7 +107,6 @@ private:
     bool ended_ = false;
     bool detached_ = false;
     int result_ = 0;
-    int paints_ = 0;
 };
 
 class HeadlessBackend final : public Backend {

@@ -108,7 +108,10 @@ public:
     bool Minimised() const override { return isMinimized(); }
     Size IconSize() const override { return {32, 32}; }
     Colour IconBackground() const override;
-    void End(int result) override { QDialog::done(result); }
+    void End(int result) override {
+        for (auto& [id, timer] : timers_) timer->stop();
+        QDialog::done(result);
+    }
 
     QWidget* Widget(int id) const { return widgets_.at(id); }
     QTimer* Timer(int id) const {
