@@ -58,6 +58,8 @@ TEST(ViewerStart, TheSizeTimerKeepsThePresetTargetOutsideUserDefine) {
     EXPECT_EQ(v.window->Text(kIdFileName), "drawing.kva");
     EXPECT_EQ(v.window->Text(kIdFileSize), "3");
     EXPECT_EQ(v.window->Text(kIdDrawingSize), "160*120");
+    EXPECT_EQ(v.window->Text(kIdFrameRate), "0");   // a still drawing has no rate
+    EXPECT_EQ(v.dialog.m_nFrames, 1);
     // The decode rewrote the boxes, which restarted timer 2; it stops again without a decode.
     EXPECT_TRUE(v.window->TimerRunning(2));
     v.window->Advance(1000);

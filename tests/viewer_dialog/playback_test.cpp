@@ -23,6 +23,10 @@ TEST(ViewerPainting, BeforeAnyFileShowsTheTargetRectangleOnly) {
     EXPECT_EQ(v.window->ClientRect(kIdDisplay), (ui::Rect{0, 0, 334, 331}));
     ExpectScreenRectangle(v, 87, 105, 246, 224);
     EXPECT_EQ(v.At(160, 160), kGrey);
+    // The start-up texts of the user-size boxes never become the target outside "User Define".
+    v.window->Advance(1000);
+    v.window->Uncover();
+    ExpectScreenRectangle(v, 87, 105, 246, 224);
     v.window->Click(kIdScreen320x240);   // no file: nothing decodes, the repaint is not asked for
     v.window->Uncover();
     // left = (334 - 320) / 2 = 7, top = (331 - 240) / 2 = 45.
