@@ -3,14 +3,6 @@
 
 namespace kova {
 
-const DrawingElement* DrawStroke(RenderContext&, DrawingElement& copy, ElementStyle&) {
-    return copy.next;
-}
-
-const DrawingElement* DrawShape(RenderContext&, DrawingElement& copy, ElementStyle&) {
-    return copy.next;
-}
-
 const DrawingElement* DrawInstance(RenderContext&, const DrawingElement& element) {
     return element.next;
 }
