@@ -5,7 +5,7 @@
 namespace kova::ui {
 
 uint32_t PackColour(Colour colour) {
-    return (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | colour.blue;
+    return 0xFF000000u | (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | colour.blue;
 }
 
 Colour UnpackColour(uint32_t pixel) {

@@ -1,6 +1,6 @@
 // Drawing targets: the display area of a window, frame images, and a memory context that draws
-// into whichever image is selected into it. Every target is a block of 0xRRGGBB pixels that its
-// backend owns; the drawing operations themselves are the same everywhere.
+// into whichever image is selected into it. Every target is a block of opaque 0xFFRRGGBB pixels
+// that its backend owns; the drawing operations themselves are the same everywhere.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct Size {
     int width, height;
 };
 
-// Pixels of one target: row_pixels apart, each 0x00RRGGBB in its low 24 bits.
+// Pixels of one target: rows row_pixels apart, each pixel 0xFFRRGGBB.
 struct PixelBuffer {
     uint32_t* bits = nullptr;
     int width = 0;

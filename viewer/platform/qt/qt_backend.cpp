@@ -11,12 +11,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPaintEvent>
-#include <QShowEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QTimer>
 #include <map>
 
@@ -71,7 +71,7 @@ public:
         painter.setPen(Qt::black);
         painter.drawRect(0, 0, width - 1, height - 1);
     }
-    QImage& Image() { return image_; }
+    QImage& Pixels() { return image_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -313,7 +313,7 @@ Rect QtDialogWindow::ClientRect(int id) const {
 }
 
 PixelBuffer QtDialogWindow::BeginDraw(int id) {
-    if (id == display_id_) return BufferOf(display_->Image());
+    if (id == display_id_) return BufferOf(display_->Pixels());
     if (id == kDialogItself) return BufferOf(dialog_scratch_);
     return {};
 }
