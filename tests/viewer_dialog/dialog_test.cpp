@@ -173,6 +173,8 @@ TEST(ViewerTypedSizes, NumbersWithLowSixteenBitsZeroNeverDecode) {
         {"-5", false, true, 320, 240},    // 65531
         {"-5", true, true, 240, 320},
         {"  +90x", false, true, 240, 90},  // 90 x 240 lies down in landscape
+        // Beyond an int the value saturates at 2147483647, whose low 16 bits are 65535.
+        {"99999999999", false, true, 320, 240},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width + (c.portrait ? " portrait" : " landscape"));
@@ -219,6 +221,26 @@ TEST(ViewerTypedRate, FiftyPlaysAtThirty) {
     EXPECT_FALSE(v.window->TimerRunning(3));
     v.window->Advance(5000);
     EXPECT_EQ(v.Decodes(), 3u);
+}
+
+TEST(ViewerTypedRate, RatesGiveTwiceAsManyFramesUpToSixty) {
+    struct Case { std::string rate; int frames; int delay; };
+    const Case cases[] = {
+        {"7", 14, 142},             // 1000 / 7
+        {"30", 60, 33},
+        {"99999999999", 60, 33},    // saturates, then the 30 fps cap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Viewer v;
+        v.Load(kTimed);
+        v.window->Advance(1000);
+        v.window->Type(kIdFrameRate, c.rate);
+        v.window->Advance(1000);
+        ASSERT_EQ(v.Decodes(), 3u);
+        EXPECT_EQ(v.LastDecode().frame_count, c.frames);
+        EXPECT_EQ(v.window->TimerPeriod(1), c.delay);
+    }
 }
 
 TEST(ViewerTypedRate, ZeroStartsNoDecodeButIsKept) {
