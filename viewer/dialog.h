@@ -82,6 +82,7 @@ private:
     static const MessageEntry kMessageMap[];
 
 public:
+    // The dialog's state, open to the code that runs it and to its tests.
     int m_nFrames = 0;
     ui::Control m_display;
     std::string m_strFileName;
@@ -112,11 +113,11 @@ public:
     bool m_bPortrait = false;
     std::unique_ptr<ui::MemoryContext> m_dcMem;
     std::array<std::unique_ptr<ui::Image>, kMaxFrames> m_bmpFrames;
-    FileBuffer m_fileData{};
+    FileBuffer m_fileData{};          // the file's bytes and, in length, how many were read
     int m_nTimerDelay = kDefaultTimerDelay;
     int m_nFrameRate = 0;
-    ui::FontSpec m_fontSize{};
-    ui::FontSpec m_fontFooter{};
+    ui::FontRequest m_fontSize{};
+    ui::FontRequest m_fontFooter{};
     std::string m_strPathName;
     ui::Control* m_pEditWidth = nullptr;
     ui::Control* m_pEditHeight = nullptr;

@@ -127,7 +127,7 @@ void Dialog::SetIcon(const Icon& icon) {
     if (window_) window_->SetIcon(icon);
 }
 
-void Dialog::SetFont(int id, const FontSpec& font) {
+void Dialog::SetFont(int id, const FontRequest& font) {
     if (window_) window_->SetFont(id, font);
 }
 

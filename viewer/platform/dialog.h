@@ -82,7 +82,7 @@ protected:
     void SetTimer(int id, int period_ms);
     void KillTimer(int id);
     void SetIcon(const Icon& icon);
-    void SetFont(int id, const FontSpec& font);
+    void SetFont(int id, const FontRequest& font);
     void SetPicture(int id, const Picture& picture);
     void Invalidate();
     bool IsIconic() const;

@@ -90,7 +90,7 @@ private:
 };
 
 // A font as the program asks for it; the backend picks the nearest face it has.
-struct FontSpec {
+struct FontRequest {
     int height;                    // cell height in pixels
     int weight;                    // 100 thin .. 900 black; 400 regular
     bool italic;

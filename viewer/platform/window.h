@@ -36,7 +36,7 @@ public:
     virtual void SetChecked(int id, bool checked) = 0;
     virtual bool Enabled(int id) const = 0;
     virtual void Enable(int id, bool enabled) = 0;
-    virtual void SetFont(int id, const FontSpec& font) = 0;
+    virtual void SetFont(int id, const FontRequest& font) = 0;
     virtual void SetPicture(int id, const Picture& picture) = 0;
     virtual void SetIcon(const Icon& icon) = 0;
 

@@ -163,7 +163,7 @@ const Raster& HeadlessWindow::Screen(int id) const {
     return id == kDialogItself ? dialog_raster_ : display_;
 }
 
-const FontSpec* HeadlessWindow::Font(int id) const {
+const FontRequest* HeadlessWindow::Font(int id) const {
     const ControlState& state = State(id);
     return state.font ? &*state.font : nullptr;
 }
@@ -188,7 +188,7 @@ bool HeadlessWindow::Checked(int id) const { return State(id).checked; }
 void HeadlessWindow::SetChecked(int id, bool checked) { State(id).checked = checked; }
 bool HeadlessWindow::Enabled(int id) const { return State(id).enabled; }
 void HeadlessWindow::Enable(int id, bool enabled) { State(id).enabled = enabled; }
-void HeadlessWindow::SetFont(int id, const FontSpec& font) { State(id).font = font; }
+void HeadlessWindow::SetFont(int id, const FontRequest& font) { State(id).font = font; }
 void HeadlessWindow::SetPicture(int id, const Picture& picture) { State(id).picture = picture; }
 void HeadlessWindow::SetIcon(const Icon& icon) { icon_ = icon; }
 

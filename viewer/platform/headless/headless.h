@@ -50,7 +50,7 @@ public:
     int TimerPeriod(int id) const;
     // The pixels of the display area, or of the dialog's own client area for kDialogItself.
     const Raster& Screen(int id) const;
-    const FontSpec* Font(int id) const;
+    const FontRequest* Font(int id) const;
     const Picture* PictureOf(int id) const;
     const Icon* WindowIcon() const { return icon_ ? &*icon_ : nullptr; }
 
@@ -60,7 +60,7 @@ public:
     void SetChecked(int id, bool checked) override;
     bool Enabled(int id) const override;
     void Enable(int id, bool enabled) override;
-    void SetFont(int id, const FontSpec& font) override;
+    void SetFont(int id, const FontRequest& font) override;
     void SetPicture(int id, const Picture& picture) override;
     void SetIcon(const Icon& icon) override;
     void SetTimer(int id, int period_ms) override;
@@ -80,7 +80,7 @@ private:
         std::string text;
         bool checked = false;
         bool enabled = true;
-        std::optional<FontSpec> font;
+        std::optional<FontRequest> font;
         std::optional<Picture> picture;
     };
     struct TimerState {

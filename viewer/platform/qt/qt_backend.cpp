@@ -96,7 +96,7 @@ public:
     void SetChecked(int id, bool checked) override;
     bool Enabled(int id) const override { return Widget(id)->isEnabled(); }
     void Enable(int id, bool enabled) override { Widget(id)->setEnabled(enabled); }
-    void SetFont(int id, const FontSpec& font) override;
+    void SetFont(int id, const FontRequest& font) override;
     void SetPicture(int id, const Picture& picture) override;
     void SetIcon(const Icon& icon) override;
     void SetTimer(int id, int period_ms) override;
@@ -267,7 +267,7 @@ void QtDialogWindow::SetChecked(int id, bool checked) {
     }
 }
 
-void QtDialogWindow::SetFont(int id, const FontSpec& spec) {
+void QtDialogWindow::SetFont(int id, const FontRequest& spec) {
     QFont font;
     QStringList faces;
     for (const std::string& face : spec.faces) faces << QString::fromStdString(face);
