@@ -267,15 +267,15 @@ void QtDialogWindow::SetChecked(int id, bool checked) {
     }
 }
 
-void QtDialogWindow::SetFont(int id, const FontRequest& spec) {
+void QtDialogWindow::SetFont(int id, const FontRequest& request) {
     QFont font;
     QStringList faces;
-    for (const std::string& face : spec.faces) faces << QString::fromStdString(face);
+    for (const std::string& face : request.faces) faces << QString::fromStdString(face);
     font.setFamilies(faces);
     // The requested height is the character cell; a sans-serif face's em is about 0.9 of it.
-    font.setPixelSize(std::max(1, (spec.height * 9 + 5) / 10));
-    font.setWeight(static_cast<QFont::Weight>(spec.weight));
-    font.setItalic(spec.italic);
+    font.setPixelSize(std::max(1, (request.height * 9 + 5) / 10));
+    font.setWeight(static_cast<QFont::Weight>(request.weight));
+    font.setItalic(request.italic);
     Widget(id)->setFont(font);
     WidenToText(Widget(id));
 }
