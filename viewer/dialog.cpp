@@ -1,0 +1,350 @@
+#include "dialog.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "resources.h"
+
+namespace kova {
+
+namespace {
+
+constexpr int kDebounceMs = 1000;
+
+constexpr const char* kFileFilter = "Kova Line Drawing File (*.kva)|*.kva||";
+
+const RenderOptions kDefaultOptions{{1, 2, 3, 4}, 3, 3, 21, 5, 0};
+
+// The decimal value of a typed text: leading spaces and a sign are allowed, the number ends at the
+// first character that is not a digit, no digits at all give 0. Values beyond an int saturate.
+int DecimalValue(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const CViewerDlg::MessageEntry CViewerDlg::kMessageMap[] = {
+    {kIdBrowse, ui::Notification::Clicked, &CViewerDlg::OnBrowse},
+    {kIdScreen40x32, ui::Notification::Clicked, &CViewerDlg::OnScreen40x32},
+    {kIdScreen80x64, ui::Notification::Clicked, &CViewerDlg::OnScreen80x64},
+    {kIdScreen160x120, ui::Notification::Clicked, &CViewerDlg::OnScreen160x120},
+    {kIdScreen160x160, ui::Notification::Clicked, &CViewerDlg::OnScreen160x160},
+    {kIdScreen320x240, ui::Notification::Clicked, &CViewerDlg::OnScreen320x240},
+    {kIdUserDefine, ui::Notification::Clicked, &CViewerDlg::OnUserDefine},
+    {kIdBlackWhite, ui::Notification::Clicked, &CViewerDlg::OnBlackWhite},
+    {kIdGray, ui::Notification::Clicked, &CViewerDlg::OnGray},
+    {kIdFullColor, ui::Notification::Clicked, &CViewerDlg::OnFullColor},
+    {kIdPortrait, ui::Notification::Clicked, &CViewerDlg::OnPortrait},
+    {kIdLandscape, ui::Notification::Clicked, &CViewerDlg::OnLandscape},
+    {kIdAnimationOn, ui::Notification::Clicked, &CViewerDlg::OnAnimationOn},
+    {kIdAnimationOff, ui::Notification::Clicked, &CViewerDlg::OnAnimationOff},
+    {kIdUserWidth, ui::Notification::TextChanged, &CViewerDlg::OnUserSizeChange},
+    {kIdUserHeight, ui::Notification::TextChanged, &CViewerDlg::OnUserSizeChange},
+    {kIdFrameRate, ui::Notification::TextChanged, &CViewerDlg::OnFrameRateChange},
+};
+
+CViewerDlg::CViewerDlg()
+    : ui::Dialog(ViewerDialogTemplate()),
+      m_nScreenSizeRadio(2),
+      m_nColorRadio(1),
+      m_nOrientationRadio(1),
+      m_strDrawingSize("N/A"),
+      m_nFileSize(0),
+      m_strUserWidth("320"),
+      m_strUserHeight("240"),
+      m_nAnimationRadio(0),
+      m_strFrameRate("0"),
+      m_nCurFrame(0),
+      m_hIcon(&ApplicationIcon()) {}
+
+CViewerDlg::~CViewerDlg() = default;
+
+void CViewerDlg::OnCommand(int id, ui::Notification notification) {
+    for (const MessageEntry& entry : kMessageMap) {
+        if (entry.id == id && entry.notification == notification) {
+            (this->*entry.handler)();
+            return;
+        }
+    }
+    ui::Dialog::OnCommand(id, notification);
+}
+
+void CViewerDlg::DoDataExchange(ui::DataExchange& exchange) {
+    exchange.Bind(kIdDisplay, m_display);
+    exchange.Text(kIdFileName, m_strFileName);
+    exchange.Radio(kIdScreen40x32, m_nScreenSizeRadio);
+    exchange.Radio(kIdBlackWhite, m_nColorRadio);
+    exchange.Radio(kIdPortrait, m_nOrientationRadio);
+    exchange.Text(kIdDrawingSize, m_strDrawingSize);
+    exchange.Text(kIdFileSize, m_nFileSize);
+    exchange.Text(kIdUserWidth, m_strUserWidth);
+    exchange.Text(kIdUserHeight, m_strUserHeight);
+    exchange.Radio(kIdAnimationOn, m_nAnimationRadio);
+    exchange.Text(kIdFrameRate, m_strFrameRate);
+}
+
+bool CViewerDlg::OnInitDialog() {
+    // Writing the members into the controls starts both debounce timers: the user-size and rate
+    // boxes receive their first texts.
+    ui::Dialog::OnInitDialog();
+
+    SetIcon(*m_hIcon);
+
+    const std::vector<std::string> faces{"Arial", "Liberation Sans", "DejaVu Sans"};
+    m_fontSize = {48, 500, false, faces};
+    m_fontFooter = {12, 300, true, faces};
+    SetFont(kIdFileSize, m_fontSize);
+    SetFont(kIdFooter, m_fontFooter);
+
+    SetPicture(kIdBanner, BannerPicture());
+
+    m_pEditWidth = GetDlgItem(kIdUserWidth);
+    m_pEditHeight = GetDlgItem(kIdUserHeight);
+    m_pEditWidth->Enable(false);
+    m_pEditHeight->Enable(false);
+    m_bUserSize = false;
+    m_pEditRate = GetDlgItem(kIdFrameRate);
+
+    m_options = kDefaultOptions;
+    m_frameTable.Release();
+    m_nFrames = 0;
+    m_nCurFrame = 0;
+    m_wScreenWidth = 160;
+    m_wScreenHeight = 120;
+    m_bPortrait = false;
+    m_nTimerDelay = kDefaultTimerDelay;
+    m_nFrameRate = 0;
+    m_bAnimated = false;
+    m_bFramesReady = false;
+    m_bRedecodePending = false;
+    m_crInk = {0, 0, 0};
+
+    m_dcMem = ui::CurrentBackend().CreateMemoryContext();
+    if (!m_dcMem) ui::CurrentBackend().MessageBox("Unable to create memory device context");
+
+    if (!m_strStartPath.empty()) {
+        m_strPathName = m_strStartPath;
+        m_strFileName = FileNameOf(m_strStartPath);
+        UpdateData(false);
+        LoadDrawing();
+    }
+    return true;
+}
+
+bool CViewerDlg::DestroyWindow() {
+    m_dcMem.reset();
+    ReleaseFrames();
+    return ui::Dialog::DestroyWindow();
+}
+
+void CViewerDlg::OnBrowse() {
+    const std::optional<ui::ChosenFile> chosen = ui::CurrentBackend().ChooseFile(kFileFilter);
+    if (!chosen) return;
+    m_strPathName = chosen->path;
+    m_strFileName = chosen->name;
+    UpdateData(false);
+    LoadDrawing();
+}
+
+void CViewerDlg::SelectPreset(uint16_t width, uint16_t height) {
+    m_wScreenWidth = width;
+    m_wScreenHeight = height;
+    if (m_bUserSize) {
+        m_pEditWidth->Enable(false);
+        m_pEditHeight->Enable(false);
+        m_bUserSize = false;
+    }
+    RequestRedecode();
+}
+
+void CViewerDlg::OnScreen40x32() { SelectPreset(40, 32); }
+void CViewerDlg::OnScreen80x64() { SelectPreset(80, 64); }
+void CViewerDlg::OnScreen160x120() { SelectPreset(160, 120); }
+void CViewerDlg::OnScreen160x160() { SelectPreset(160, 160); }
+void CViewerDlg::OnScreen320x240() { SelectPreset(320, 240); }
+
+void CViewerDlg::OnUserDefine() {
+    if (!m_bUserSize) {
+        m_pEditWidth->Enable(true);
+        m_pEditHeight->Enable(true);
+        m_bUserSize = true;
+    }
+    ApplyUserSize();
+}
+
+void CViewerDlg::SelectColour(int32_t colour_request) {
+    m_options.colour_request = colour_request;
+    RequestRedecode();
+}
+
+void CViewerDlg::OnBlackWhite() { SelectColour(1); }
+void CViewerDlg::OnGray() { SelectColour(3); }
+void CViewerDlg::OnFullColor() { SelectColour(5); }
+
+void CViewerDlg::OnPortrait() {
+    if (m_bPortrait) return;
+    m_bPortrait = true;
+    RequestRedecode();
+}
+
+void CViewerDlg::OnLandscape() {
+    if (!m_bPortrait) return;
+    m_bPortrait = false;
+    RequestRedecode();
+}
+
+void CViewerDlg::OnAnimationOn() {
+    m_nAnimationRadio = 0;
+    m_pEditRate->Enable(true);
+    if (m_bRedecodePending) {
+        if (m_bAnimated) {
+            m_bRedecodePending = false;
+            LoadDrawing();
+        }
+    } else if (m_bAnimated) {
+        SetTimer(kFrameTimer, m_nTimerDelay);
+    }
+}
+
+void CViewerDlg::OnAnimationOff() {
+    KillTimer(kFrameTimer);
+    m_nAnimationRadio = 1;
+    m_pEditRate->Enable(false);
+}
+
+void CViewerDlg::OnUserSizeChange() {
+    KillTimer(kUserSizeTimer);
+    SetTimer(kUserSizeTimer, kDebounceMs);
+}
+
+void CViewerDlg::OnFrameRateChange() {
+    KillTimer(kFrameRateTimer);
+    SetTimer(kFrameRateTimer, kDebounceMs);
+}
+
+// While an animated drawing is paused, a changed setting waits until animation is switched on.
+void CViewerDlg::RequestRedecode() {
+    if (m_nAnimationRadio != 0 && m_bAnimated) {
+        m_bRedecodePending = true;
+        return;
+    }
+    LoadDrawing();
+}
+
+void CViewerDlg::ApplyUserSize() {
+    UpdateData(true);
+    // Every decode writes the target size into the boxes, which restarts this timer; only a size
+    // typed in "User Define" mode is the user's.
+    if (!m_bUserSize) {
+        KillTimer(kUserSizeTimer);
+        return;
+    }
+    if (m_strUserWidth.empty() || m_strUserHeight.empty()) return;
+    const uint16_t width = static_cast<uint16_t>(DecimalValue(m_strUserWidth));   // low 16 bits
+    const uint16_t height = static_cast<uint16_t>(DecimalValue(m_strUserHeight));
+    if (width == 0 || height == 0) return;
+    m_wScreenWidth = width;
+    m_wScreenHeight = height;
+    LoadDrawing();
+    KillTimer(kUserSizeTimer);
+}
+
+void CViewerDlg::ApplyFrameRate() {
+    UpdateData(true);
+    if (m_strFrameRate.empty()) return;
+    m_nFrameRate = DecimalValue(m_strFrameRate);
+    if (m_nFrameRate == 0) return;
+    LoadDrawing();
+    KillTimer(kFrameRateTimer);
+}
+
+void CViewerDlg::LoadDrawing() {
+    m_fileData.length = 0;
+    std::memset(m_fileData.data, 0, sizeof m_fileData.data);
+    m_bFramesReady = false;
+    UpdateData(true);
+    if (m_strPathName.empty()) return;
+
+    const LoadResult loaded = LoadDrawingFile(m_strPathName, m_fileData);
+    if (loaded.status != LoadStatus::Loaded) {
+        if (loaded.status == LoadStatus::Failed) ui::CurrentBackend().MessageBox(loaded.message);
+        return;
+    }
+    m_nFileSize = loaded.file_size;
+    UpdateData(false);
+    DecodeDrawing();
+    Invalidate();
+}
+
+void CViewerDlg::DecodeDrawing() {
+    UpdateData(true);
+    DecodeSettings settings{};
+    settings.file = &m_fileData;
+    settings.screen = {m_wScreenWidth, m_wScreenHeight};
+    settings.portrait = m_bPortrait;
+    settings.options = m_options;
+    settings.animation_on = m_nAnimationRadio == 0;
+    settings.frame_rate = m_nFrameRate;
+    settings.timer_delay = m_nTimerDelay;
+
+    const int previous_frames = m_nFrames;
+    const DecodeOutcome outcome = kova::DecodeDrawing(settings, m_frameTable);
+
+    m_wScreenWidth = outcome.screen.width;
+    m_wScreenHeight = outcome.screen.height;
+    m_strUserWidth = std::to_string(m_wScreenWidth);
+    m_strUserHeight = std::to_string(m_wScreenHeight);
+    m_wDrawWidth = outcome.drawing.width;
+    m_wDrawHeight = outcome.drawing.height;
+    m_options = outcome.options;
+    m_nFrameRate = outcome.plan.frame_rate;
+    m_nTimerDelay = outcome.plan.timer_delay;
+    m_bAnimated = outcome.plan.animated;
+    m_strFrameRate = std::to_string(m_nFrameRate);
+    UpdateData(false);
+    // Without memory for the new frames the previous ones stay, unseen until a decode succeeds.
+    if (!outcome.installed) return;
+
+    // The previous table is gone; so go the images made from it.
+    DeleteFrameImages(previous_frames);
+    m_nStride = outcome.stride;
+    m_nBitsPerPixel = outcome.bits_per_pixel;
+    m_nBackground = outcome.background;
+    m_nMonoInk = outcome.mono_ink;
+    m_nFrames = m_frameTable.count();
+    m_nCurFrame = 0;
+
+    if (!CreateFrameImages()) return;
+
+    char size[32];
+    std::snprintf(size, sizeof size, "%d*%d", m_wDrawWidth, m_wDrawHeight);
+    m_strDrawingSize = size;
+    UpdateData(false);
+
+    ConvertFrames();
+    if (m_bAnimated) {
+        SetTimer(kFrameTimer, m_nTimerDelay);
+    } else {
+        ShowNextFrame();
+    }
+}
+
+}  // namespace kova
