@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and show the bundled example drawing.
+# The main job: set up, build, and open the viewer on the bundled example drawing. Without a
+# display the examples are rendered to images with kova render instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
-"$root/build/tools/kova/kova" info "$root/examples/stroke-and-circle.kva"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$root/build/viewer/kova-viewer" "$root/examples/stroke-and-circle.kva"
+fi
+
+out="$root/build/rendered"
+mkdir -p "$out"
+echo "No display found: rendering the bundled examples into $out with kova render instead."
+"$root/build/tools/kova/kova" render "$root"/examples/*.kva -o "$out" --format png --scale 2
+ls "$out"
