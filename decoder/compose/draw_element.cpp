@@ -9,6 +9,7 @@ namespace {
 
 thread_local uint8_t draw_enabled = 1;    // Stroke and Shape elements draw only while set
 thread_local uint8_t animation_seen = 0;  // the first Animation element has been reached
+thread_local uint32_t element_visits = 0;  // DrawElement calls in the current frame
 
 // The first Animation element freezes what frame 0 holds so far into every later frame.
 void CopyFrameZero(RenderContext& context) {
@@ -22,6 +23,8 @@ void CopyFrameZero(RenderContext& context) {
 uint8_t& DrawEnabled() { return draw_enabled; }
 
 uint8_t& AnimationSeen() { return animation_seen; }
+
+void ResetElementVisits() { element_visits = 0; }
 
 void ResolveStyle(const RenderContext& context, const DrawingElement& element, ElementStyle& style) {
     // The element's own fill colour stands even when it is not filled: a width-class-0 outline
@@ -49,6 +52,8 @@ void ResolveStyle(const RenderContext& context, const DrawingElement& element, E
 
 const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* element) {
     if (!element) return nullptr;
+    if (element_visits >= kMaxElementVisitsPerFrame) return nullptr;
+    ++element_visits;
     const bool styled = context.styled & 1;
     // Plain mode draws strokes only: other records carry no stroke fields to draw.
     if (!styled && element->kind != ElementKind::Stroke) return element->next;

@@ -89,6 +89,7 @@ int32_t RenderFrames(RenderContext& context) {
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
+        ResetElementVisits();
         if (context.shadow_pass & 1) ShadowPass(context);
         FrameSlot& slot = context.frames[context.current_frame];
         slot.dirty.left = -1;

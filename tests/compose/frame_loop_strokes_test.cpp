@@ -6,8 +6,7 @@
 #include "element_list.h"
 #include "support/surface.h"
 
-// Frames drawn with strokes. Disabled while the stroke renderer is a draw-nothing stand-in:
-// remove the DISABLED_ prefixes once it draws.
+// Frames drawn with strokes.
 
 namespace kova {
 namespace {
@@ -97,6 +96,21 @@ TEST(RenderFrames, TheShadowPassLaysShadowsOfShadowCastersOnly) {
     EXPECT_EQ(CellsOf(s, 21, 0), RowCells(4, 8, 6));
     EXPECT_EQ(CellsOf(s, 9, 0), RowCells(2, 6, 4));
     EXPECT_EQ(s.context.shadow_pass, 0);
+}
+
+TEST(RenderFrames, NestedGroupsStopAtTheVisitBudgetOfAFrame) {
+    // Forty nested Groups of 255 members each revisit everything after them: 2^40 visits of the
+    // stroke at the end, as written. The frame ends after the budget instead, with the stroke
+    // drawn (its first visit comes early) and every frame drawn alike.
+    Point a[2];
+    ElementList list = {};
+    list.elements.assign(40, test::GroupOf(ElementKind::Group, 255));
+    list.elements.push_back(Row(a, 2, 6, 5, 9));
+    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    Surface s(16, 10, 6, 2);
+    s.header.first_element = list.first();
+    RenderFrames(s.context);
+    for (int f = 0; f < 2; ++f) EXPECT_EQ(CellsOf(s, 9, f), RowCells(2, 6, 4)) << f;
 }
 
 }  // namespace
