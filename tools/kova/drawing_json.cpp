@@ -135,6 +135,13 @@ void AddAnimation(Json& j, const AnimationRecord& a) {
     j["target_y"] = a.target_y;
 }
 
+// The object with one key renamed in place, the order of the keys kept.
+Json Renamed(const Json& object, const std::string& from, const std::string& to) {
+    Json renamed = Json::object();
+    for (const auto& [key, value] : object.items()) renamed[key == from ? to : key] = value;
+    return renamed;
+}
+
 }  // namespace
 
 const char* KindName(ElementKind kind) {
@@ -214,6 +221,14 @@ Json ElementJson(const DrawingElement& e) {
             AddAnimation(j, e.animation);
             break;
     }
+    return j;
+}
+
+Json MappedElementJson(const DrawingElement& e) {
+    Json j = ElementJson(e);
+    if (e.kind != ElementKind::Shape) return j;
+    if (j.contains("rotation")) j = Renamed(j, "rotation", "rotation_degrees");
+    if (j.contains("point_angle_code")) j = Renamed(j, "point_angle_code", "point_angle_degrees");
     return j;
 }
 

@@ -17,4 +17,7 @@ Json HeaderJson(const DrawingHeader& header);
 // Every field of the element's kind (and of its shape type), points as [[x, y], ...].
 Json ElementJson(const DrawingElement& element);
 
+// The same for an element mapped to pixels, whose shape angles hold degrees instead of codes.
+Json MappedElementJson(const DrawingElement& element);
+
 }  // namespace kova::tool

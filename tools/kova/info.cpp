@@ -1,12 +1,16 @@
-// kova info: the header and the parsed element list of a drawing.
+// kova info: the header and the parsed element list of a drawing, and with a target size its
+// layout on that target and the elements mapped to its pixels.
+#include <charconv>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "commands.h"
 #include "drawing_file.h"
 #include "drawing_json.h"
+#include "layout/fitting.h"
 #include "reader/parse_drawing.h"
 
 namespace kova::tool {
@@ -15,7 +19,42 @@ namespace {
 struct InfoOptions {
     std::string path;
     bool json = false;
+    std::string size;   // WxH, with --size
+    bool plain = false;
 };
+
+// One side of a target size: a whole number from 1 to 65535.
+std::optional<uint16_t> Side(std::string_view text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value == 0 || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+TargetSize ParseTargetSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x != std::string::npos) {
+        const std::optional<uint16_t> width = Side(std::string_view(text).substr(0, x));
+        const std::optional<uint16_t> height = Side(std::string_view(text).substr(x + 1));
+        if (width && height) return {*width, *height};
+    }
+    throw UsageError("invalid --size \"" + text +
+                     "\": expected WxH, two whole numbers from 1 to 65535");
+}
+
+Json ElementsJson(const DrawingHeader& header, Json (*element_json)(const DrawingElement&)) {
+    Json elements = Json::array();
+    int index = 0;
+    for (const DrawingElement* e = header.first_element; e; e = e->next) {
+        Json element{{"index", index++}};
+        element.update(element_json(*e));
+        elements.push_back(element);
+    }
+    return elements;
+}
 
 Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
     DrawingHeader header{};
@@ -23,13 +62,6 @@ Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
     ParseReport report{};
     ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
 
-    Json elements = Json::array();
-    int index = 0;
-    for (const DrawingElement* e = header.first_element; e; e = e->next) {
-        Json element{{"index", index++}};
-        element.update(ElementJson(*e));
-        elements.push_back(element);
-    }
     return Json{{"file", path},
                 {"file_size", bytes.size()},
                 {"parse_result", report.result},
@@ -37,7 +69,27 @@ Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
                 {"arena_exhausted", report.result != 0},
                 {"dropped_last_record", report.dropped_last},
                 {"header", HeaderJson(header)},
-                {"elements", elements}};
+                {"elements", ElementsJson(header, ElementJson)}};
+}
+
+// The drawing prepared for a target: its header as prepared, the layout on the target, and the
+// elements in pixels.
+void AddLayout(Json& info, const std::vector<uint8_t>& bytes, TargetSize target, bool styled) {
+    DrawingHeader header{};
+    uint16_t width = target.width;
+    uint16_t height = target.height;
+    PrepareDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), styled, width, height, header);
+    // The same layout PrepareDrawing used; mapping leaves the width classes it depends on alone.
+    const DrawingLayout layout = LayOut(header, target);
+
+    info["header"] = HeaderJson(header);
+    info.erase("elements");  // added back after the layout, in pixels
+    info["requested_size"] = {{"width", target.width}, {"height", target.height}};
+    info["drawing_size"] = {{"width", width}, {"height", height}};
+    info["margins"] = {{"x", layout.margin_x}, {"y", layout.margin_y}};
+    info["usable"] = {{"width", layout.usable_width}, {"height", layout.usable_height}};
+    info["offsets"] = {{"x", layout.x_offset}, {"y", layout.y_offset}};
+    info["elements"] = ElementsJson(header, MappedElementJson);
 }
 
 // A value as text: numbers as they are, a list of numbers separated by spaces, a list of points
@@ -82,6 +134,17 @@ std::string InfoText(const Json& info) {
     }
     out << "header:\n";
     for (const auto& [key, value] : info["header"].items()) out << "  " << key << " " << Text(value) << "\n";
+    if (info.contains("drawing_size")) {
+        const auto size = [](const Json& s) {
+            return std::to_string(s["width"].get<int>()) + " x " + std::to_string(s["height"].get<int>());
+        };
+        out << "layout on " << size(info["requested_size"]) << ", "
+            << (info["header"]["styled"] == 1 ? "styled" : "plain") << ":\n";
+        out << "  drawing_size " << size(info["drawing_size"]) << "\n";
+        out << "  margins " << Text(info["margins"]) << "\n";
+        out << "  usable " << size(info["usable"]) << "\n";
+        out << "  offsets " << Text(info["offsets"]) << "\n";
+    }
     out << "elements:\n";
     for (const Json& element : info["elements"]) {
         out << "  [" << element["index"] << "] " << element["kind"].get<std::string>() << "\n";
@@ -114,9 +177,17 @@ void AddInfoCommand(CLI::App& app) {
     CLI::App* info = app.add_subcommand("info", "Print a drawing's header and element list");
     info->add_option("FILE", options->path, "The drawing file (.kva)")->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of text");
-    info->callback([options] {
+    CLI::Option* size = info->add_option(
+        "--size", options->size,
+        "Prepare the drawing for a WxH target and show its layout and the elements in pixels");
+    info->add_flag("--plain", options->plain, "With --size: plain rendering's fixed margins")
+        ->needs(size);
+    info->callback([options, size] {
+        std::optional<TargetSize> target;
+        if (size->count() > 0) target = ParseTargetSize(options->size);
         const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
-        const Json result = InfoJson(options->path, bytes);
+        Json result = InfoJson(options->path, bytes);
+        if (target) AddLayout(result, bytes, *target, !options->plain);
         std::cout << (options->json ? result.dump(2) + "\n" : InfoText(result));
     });
 }

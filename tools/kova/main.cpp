@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::cerr << "kova: " << e.what() << "\nRun 'kova --help' for usage.\n";
         return 2;
+    } catch (const kova::tool::UsageError& e) {
+        std::cerr << "kova: " << e.what() << "\n";
+        return 2;
     } catch (const kova::tool::ToolError& e) {
         std::cerr << "kova: " << e.what() << "\n";
         return 1;
