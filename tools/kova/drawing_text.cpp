@@ -250,10 +250,13 @@ std::string PaletteWord(int index) { return "palette[" + std::to_string(index) +
 
 int FlagValue(const Field& field) { return BoundedNumber(field, 1); }
 
+// Where a fault of a field's value is reported: at the value, or at the item for a field the text
+// leaves out.
 TextPos PosOf(const Item* item, const std::string& field) {
     if (!item) return TextPos{1, 1};
     const Field* f = item->Find(field);
-    return f ? f->pos : item->pos;
+    if (!f) return item->pos;
+    return f->value.empty() ? f->pos : f->value.front().pos;
 }
 
 // The record and choices an element item states; the flags it leaves out are set where a field
@@ -624,8 +627,10 @@ AuthoredElement CompileItem(const Item& item, EncodeState& state, BitSink& out) 
         for (uint8_t code : {0, 1}) variant([code](DrawingElement& r) { r.shape.shape_size_code = code; });
     }
     if (!candidates.empty()) {
+        // When none fits, the error reported is the absolute coding's, or else the widest relative one's.
+        const bool absolute_first = e.record.kind == ElementKind::Stroke && candidates.size() == 3;
         int64_t best = -1;
-        e = candidates.front();
+        e = absolute_first ? candidates.front() : candidates.back();
         for (const AuthoredElement& c : candidates) {
             EncodeState trial_state = state;
             BitSink trial;
@@ -782,6 +787,7 @@ Decompiled DecompileDrawing(const std::vector<uint8_t>& bytes, const std::string
         }
         if (found.bits == start) break;  // an element this writer cannot reproduce; the rest would drift
         Item item{KindName(r->kind), {}, {}};
+        if (r->kind == ElementKind::Shape) item.fields.push_back(WordField("shape_type", ShapeTypeName(r->shape.shape_type)));
         // Fields and choices the shortest coding of the item would not reproduce, until it does.
         bool reproduced = false;
         for (int round = 0; round < 4 && !reproduced; ++round) {
