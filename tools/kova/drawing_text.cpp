@@ -513,17 +513,29 @@ std::vector<std::pair<int, int>> PointPairs(const std::vector<Point>& points) {
     return pairs;
 }
 
+// Flags that the values of other fields set when the text leaves them out.
+bool PresenceFlag(const std::string& name) {
+    static const std::set<std::string> flags = {
+        "style_present", "has_colour", "has_fill_colour", "has_bulges", "relative",
+        "has_transform", "rotated", "scaled", "separate_scale_y", "repeated", "has_colours",
+        "timed", "rotating", "pivoted", "scaling", "moving"};
+    return flags.count(name) > 0;
+}
+
 // Adds to an element item every field and choice in which `compiled` (what the item compiles to)
-// differs from `found` (what the file holds). Returns whether anything was added.
+// differs from `found` (what the file holds); with values_only, only the value fields, whose
+// presence flags may then follow by themselves. Returns whether anything was added.
 bool AddDifferences(Item& item, const AuthoredElement& found, const AuthoredElement& compiled,
-                    const DrawingHeader& header, bool everything) {
+                    const DrawingHeader& header, bool everything, bool values_only = false) {
     bool added = false;
     const auto put = [&](const Field& field) {
         SetOrAdd(item, field);
         added = true;
     };
     for (const ElementField& f : FieldsOf(found.record.kind, found.record.shape.shape_type)) {
-        if (!everything && f.get(found.record) == f.get(compiled.record)) continue;
+        if (!everything && (f.get(found.record) == f.get(compiled.record) || (values_only && PresenceFlag(f.name)))) {
+            continue;
+        }
         if (std::string(f.name) == "shape_type") {
             put(WordField(f.name, ShapeTypeName(found.record.shape.shape_type)));
         } else {
@@ -559,6 +571,49 @@ bool AddDifferences(Item& item, const AuthoredElement& found, const AuthoredElem
     return added;
 }
 
+
+// The text of one element found in a file, from `start` to `end` of its bits: the fewest fields
+// and choices whose shortest coding reproduces those bits and the record.
+Item ElementItem(const AuthoredElement& element, const EncodeState& before, const DrawingHeader& header,
+                 const std::vector<uint8_t>& bytes, int64_t start, int64_t end) {
+    const DrawingElement& r = element.record;
+    Item item{KindName(r.kind), {}, {}};
+    if (r.kind == ElementKind::Shape) item.fields.push_back(WordField("shape_type", ShapeTypeName(r.shape.shape_type)));
+    // Compiles the item where the element stood; false when it fails or differs from the file.
+    const auto reproduces = [&](const Item& candidate, AuthoredElement* compiled) {
+        EncodeState state = before;
+        BitSink trial;
+        AuthoredElement result;
+        try {
+            result = CompileItem(candidate, state, trial);
+        } catch (const TextError&) {
+            return false;
+        }
+        if (compiled) *compiled = result;
+        return trial.bits == end - start && SameBits(bytes, start, trial);
+    };
+    // Add what differs until nothing does; the last round states everything.
+    constexpr int kRounds = 6;
+    bool reproduced = false;
+    for (int round = 0; round < kRounds && !reproduced; ++round) {
+        AuthoredElement compiled = element;
+        const bool same_bits = reproduces(item, &compiled);
+        const bool added = AddDifferences(item, element, compiled, header, round == kRounds - 1, round == 0);
+        reproduced = same_bits && !added;
+    }
+    // Drop the flags and choices that the values left imply after all.
+    for (size_t i = item.fields.size(); i-- > 0;) {
+        const std::string& name = item.fields[i].name;
+        const bool choice = PresenceFlag(name) || name == "bulge_mode" || name == "explicit_levels" ||
+                            name == "end_with_level" || name == "relative_size_code";
+        if (!reproduced || !choice) continue;
+        Item shorter = item;
+        shorter.fields.erase(shorter.fields.begin() + static_cast<std::ptrdiff_t>(i));
+        AuthoredElement compiled;
+        if (reproduces(shorter, &compiled) && !AddDifferences(shorter, element, compiled, header, false)) item = shorter;
+    }
+    return item;
+}
 }  // namespace
 
 DrawingHeader HeaderOfItem(const Item* item, HeaderChoices& choices) {
@@ -786,24 +841,7 @@ Decompiled DecompileDrawing(const std::vector<uint8_t>& bytes, const std::string
             break;
         }
         if (found.bits == start) break;  // an element this writer cannot reproduce; the rest would drift
-        Item item{KindName(r->kind), {}, {}};
-        if (r->kind == ElementKind::Shape) item.fields.push_back(WordField("shape_type", ShapeTypeName(r->shape.shape_type)));
-        // Fields and choices the shortest coding of the item would not reproduce, until it does.
-        bool reproduced = false;
-        for (int round = 0; round < 4 && !reproduced; ++round) {
-            EncodeState trial_state = before;
-            BitSink trial;
-            AuthoredElement compiled;
-            try {
-                compiled = CompileItem(item, trial_state, trial);
-            } catch (const TextError&) {
-                AddDifferences(item, element, element, header, true);
-                continue;
-            }
-            const bool same_bits = trial.bits == found.bits - start && SameBits(bytes, start, trial);
-            if (!AddDifferences(item, element, compiled, header, round == 3) && same_bits) reproduced = true;
-        }
-        items.push_back(item);
+        items.push_back(ElementItem(element, before, header, bytes, start, found.bits));
     }
 
     if (whole) {
