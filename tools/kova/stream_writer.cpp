@@ -76,9 +76,11 @@ void PutField(BitSink& out, long value, int width, const std::string& name) {
     out.Put(static_cast<uint32_t>(value), width);
 }
 
-void Require(bool condition, const std::string& name, const std::string& message) {
-    if (!condition) throw EncodeError(name, message);
-}
+// Fails with the message when the condition does not hold; the message is only built then.
+#define KOVA_REQUIRE(condition, name, message)                    \
+    do {                                                           \
+        if (!(condition)) throw EncodeError((name), (message));    \
+    } while (false)
 
 std::string PaletteText(const DrawingHeader& header) {
     std::string text;
@@ -89,14 +91,14 @@ std::string PaletteText(const DrawingHeader& header) {
 // One colour value in the drawing's colour mode.
 void PutColour(BitSink& out, const DrawingHeader& header, int value, std::optional<int>& index,
                const std::string& name) {
-    const std::string what = name + " " + Str(value) + " is beyond colour mode " + Str(header.colour_mode);
-    Require(!index || header.colour_mode == 2, name, "palette entries name colours only in colour mode 2");
+    const auto what = [&] { return name + " " + Str(value) + " is beyond colour mode " + Str(header.colour_mode); };
+    KOVA_REQUIRE(!index || header.colour_mode == 2, name, "palette entries name colours only in colour mode 2");
     switch (header.colour_mode) {
         case 0:
-            Require(value == 0, name, what + ": a single-colour drawing codes no colour values");
+            KOVA_REQUIRE(value == 0, name, what() + ": a single-colour drawing codes no colour values");
             return;
         case 1:
-            Require(value >= 0 && value <= 3, name, what + " (values 0..3)");
+            KOVA_REQUIRE(value >= 0 && value <= 3, name, what() + " (values 0..3)");
             out.Put(static_cast<uint32_t>(value), 2);
             return;
         case 2: {
@@ -104,12 +106,12 @@ void PutColour(BitSink& out, const DrawingHeader& header, int value, std::option
             for (int i = 0; i < 4; ++i) {
                 if (PaletteColour(header, i) == value) entries.push_back(i);
             }
-            Require(!entries.empty(), name, what + ": not in the palette (" + PaletteText(header) + ")");
+            KOVA_REQUIRE(!entries.empty(), name, what() + ": not in the palette (" + PaletteText(header) + ")");
             out.Put(static_cast<uint32_t>(Pick(out, index, 2, entries, name)), 2);
             return;
         }
         default:
-            Require(value >= 0 && value <= 63, name, what + " (values 0..63)");
+            KOVA_REQUIRE(value >= 0 && value <= 63, name, what() + " (values 0..63)");
             out.Put(static_cast<uint32_t>(value), 6);
             return;
     }
@@ -136,7 +138,7 @@ void PutAxis(BitSink& out, const AxisDescriptor& axis, const std::string& name) 
 void PutPosition(BitSink& out, int value, int width, int axis_width, bool grid, bool beyond_axis,
                  const std::string& name, const std::string& label = "") {
     const std::string what = label.empty() ? name : label;
-    Require(!grid || beyond_axis || value <= Ones(axis_width) - 1, name,
+    KOVA_REQUIRE(!grid || beyond_axis || value <= Ones(axis_width) - 1, name,
             what + " " + Str(value) + " is beyond the axis: grid positions run 0.." + Str(Ones(axis_width) - 1));
     CheckFits(value, width, name, label);
     out.Put(static_cast<uint32_t>(value), width);
@@ -145,13 +147,13 @@ void PutPosition(BitSink& out, int value, int width, int axis_width, bool grid, 
 void WriteKind(BitSink& out, const EncodeState& state, const Widths& widths, ElementKind kind) {
     const bool header_strokes = state.header.strokes_only;
     if (header_strokes || (widths.carried && state.carried.strokes_only)) {
-        Require(kind == ElementKind::Stroke, "",
+        KOVA_REQUIRE(kind == ElementKind::Stroke, "",
                 std::string("a ") + KindName(kind) + " cannot be written while " +
                     (header_strokes ? "the header's" : "the carried style's") + " strokes_only is set");
         return;
     }
     const int code = static_cast<int>(kind);
-    Require(code <= 6, "", "unknown element kind");
+    KOVA_REQUIRE(code <= 6, "", "unknown element kind");
     if (code < 3) {
         out.Put(static_cast<uint32_t>(code), 2);
     } else {
@@ -170,42 +172,42 @@ void WriteStyleBlock(BitSink& out, const EncodeState& state, AuthoredElement& el
                           header.has_shadow_flag;
     const std::string need_mask = " needs a style block: the header's style mask is all zero";
     if (!any_mask) {
-        Require(!r.style_present, "style_present", "style_present" + need_mask);
+        KOVA_REQUIRE(!r.style_present, "style_present", "style_present" + need_mask);
     } else {
         out.Put(r.style_present ? 1 : 0, 1);
-        Require(r.style_present <= 1, "style_present", "style_present is 0 or 1");
+        KOVA_REQUIRE(r.style_present <= 1, "style_present", "style_present is 0 or 1");
     }
     const bool block = any_mask && r.style_present;
     const std::string need_present = block ? "" : any_mask ? " needs style_present=1" : need_mask;
 
     if (block && header.has_width_class) PutField(out, r.width_class, 2, "width_class");
-    else Require(r.width_class == 1, "width_class", "width_class" + (block ? " needs the header's has_width_class" : need_present));
+    else KOVA_REQUIRE(r.width_class == 1, "width_class", "width_class" + (block ? " needs the header's has_width_class" : need_present));
     if (block && header.has_line_type) PutField(out, r.line_type, 2, "line_type");
-    else Require(r.line_type == 0, "line_type", "line_type" + (block ? " needs the header's has_line_type" : need_present));
+    else KOVA_REQUIRE(r.line_type == 0, "line_type", "line_type" + (block ? " needs the header's has_line_type" : need_present));
     if (block && header.has_fill_flag) PutField(out, r.filled, 1, "filled");
-    else Require(r.filled == 0, "filled", "filled" + (block ? " needs the header's has_fill_flag" : need_present));
+    else KOVA_REQUIRE(r.filled == 0, "filled", "filled" + (block ? " needs the header's has_fill_flag" : need_present));
 
     const std::string single = header.colour_mode == 0 ? " (a single-colour drawing codes no colours)" : "";
     if (block && r.filled && header.colour_mode != 0) {
         PutField(out, r.has_fill_colour, 1, "has_fill_colour");
         if (r.has_fill_colour) PutColour(out, header, r.fill_colour, element.choices.fill_colour_index, "fill_colour");
     } else {
-        Require(!r.has_fill_colour, "has_fill_colour", "has_fill_colour needs filled=1" + single);
+        KOVA_REQUIRE(!r.has_fill_colour, "has_fill_colour", "has_fill_colour needs filled=1" + single);
     }
-    Require(r.has_fill_colour || r.fill_colour == fill_default, "fill_colour",
+    KOVA_REQUIRE(r.has_fill_colour || r.fill_colour == fill_default, "fill_colour",
             "fill_colour " + Str(r.fill_colour) + " differs from the default " + Str(fill_default) +
                 " and needs filled=1" + single);
 
     if (block && header.has_shadow_flag) PutField(out, r.shadow, 1, "shadow");
-    else Require(r.shadow == 0, "shadow", "shadow" + (block ? " needs the header's has_shadow_flag" : need_present));
+    else KOVA_REQUIRE(r.shadow == 0, "shadow", "shadow" + (block ? " needs the header's has_shadow_flag" : need_present));
 
     if (block && r.width_class != 0 && header.colour_mode != 0) {
         PutField(out, r.has_colour, 1, "has_colour");
         if (r.has_colour) PutColour(out, header, r.colour, element.choices.colour_index, "colour");
     } else {
-        Require(!r.has_colour, "has_colour", "has_colour needs a style block with width_class above 0" + single);
+        KOVA_REQUIRE(!r.has_colour, "has_colour", "has_colour needs a style block with width_class above 0" + single);
     }
-    Require(r.has_colour || r.colour == colour_default, "colour",
+    KOVA_REQUIRE(r.has_colour || r.colour == colour_default, "colour",
             "colour " + Str(r.colour) + " differs from the default " + Str(colour_default) +
                 " and needs a style block with width_class above 0" + single);
 }
@@ -233,32 +235,32 @@ void PutLater(BitSink& out, const PointListContext& ctx, AuthoredElement& elemen
               bool end_tested) {
     const Point& p = element.points[i];
     const int value = is_x ? p.x : p.y;
-    const std::string name = "points";
-    const std::string where = "point " + Str(i) + (is_x ? " x" : " y");
+    const char* const name = "points";
+    const auto where = [&] { return "point " + Str(i) + (is_x ? " x" : " y"); };
     std::set<int>& alt = is_x ? element.choices.alt_step_x : element.choices.alt_step_y;
     const std::string alt_name = is_x ? "alt_step_x" : "alt_step_y";
     if (ctx.grid_later) {
         const int axis = is_x ? ctx.widths.axis_x : ctx.widths.axis_y;
-        Require(ctx.beyond_axis || (value >= 0 && value <= Ones(axis) - 1), name,
-                where + " " + Str(value) + " is beyond the axis: grid positions run 0.." + Str(Ones(axis) - 1));
+        KOVA_REQUIRE(ctx.beyond_axis || (value >= 0 && value <= Ones(axis) - 1), name,
+                where() + " " + Str(value) + " is beyond the axis: grid positions run 0.." + Str(Ones(axis) - 1));
     }
     if (!ctx.relative_coding) {
         const int width = is_x ? ctx.widths.x : ctx.widths.y;
-        CheckFits(value, width, name, where);
+        if (value < 0 || value > Ones(width)) CheckFits(value, width, name, where());
         out.Put(static_cast<uint32_t>(value), width);
-        Require(!end_tested || value != Ones(width), name,
-                where + " " + Str(value) + " is the end code of the point list");
+        KOVA_REQUIRE(!end_tested || value != Ones(width), name,
+                where() + " " + Str(value) + " is the end code of the point list");
         return;
     }
     const int half = 1 << (ctx.r - 1);
     const int step = value - (is_x ? element.points[i - 1].x : element.points[i - 1].y);
-    Require(step >= -(half - 1) && step <= half - 1, name,
-            where + ": relative step " + Str(step) + " is beyond the relative width of " + Str(ctx.r) +
+    KOVA_REQUIRE(step >= -(half - 1) && step <= half - 1, name,
+            where() + ": relative step " + Str(step) + " is beyond the relative width of " + Str(ctx.r) +
                 " bits (steps " + Str(-(half - 1)) + ".." + Str(half - 1) + ")");
     const std::vector<int> codes = StepCodes(step, ctx.r, end_tested);
     std::optional<int> choice;
     if (alt.count(i)) {
-        Require(codes.size() == 2, alt_name,
+        KOVA_REQUIRE(codes.size() == 2, alt_name,
                 alt_name + " " + Str(i) + ": only a step of " + Str(-(half - 1)) +
                     " not tested for the end of the list has a second code");
         choice = Ones(ctx.r);
@@ -277,9 +279,9 @@ void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& 
     ElementChoices& choices = element.choices;
     if (bulges) {
         out.Put(static_cast<uint32_t>(bulge_mode), 1);
-        Require(bulge_mode == 1 || choices.explicit_levels.empty(), "explicit_levels",
+        KOVA_REQUIRE(bulge_mode == 1 || choices.explicit_levels.empty(), "explicit_levels",
                 "explicit_levels needs bulge_mode=1");
-        Require(choices.explicit_levels.empty() || static_cast<int>(choices.explicit_levels.size()) == n - 1,
+        KOVA_REQUIRE(choices.explicit_levels.empty() || static_cast<int>(choices.explicit_levels.size()) == n - 1,
                 "explicit_levels", "explicit_levels needs one flag per segment (" + Str(std::max(n - 1, 0)) + ")");
     }
     if (n == 0) {
@@ -290,7 +292,7 @@ void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& 
     choices.explicit_levels.clear();
     PutPosition(out, element.points[0].x, ctx.widths.x, ctx.widths.axis_x, !ctx.widths.carried,
                 ctx.beyond_axis, "points", "point 0 x");
-    Require(element.points[0].x != Ones(ctx.widths.x), "points",
+    KOVA_REQUIRE(element.points[0].x != Ones(ctx.widths.x), "points",
             "point 0 x " + Str(element.points[0].x) + " is the end code of the point list");
     PutPosition(out, element.points[0].y, ctx.widths.y, ctx.widths.axis_y, !ctx.widths.carried,
                 ctx.beyond_axis, "points", "point 0 y");
@@ -299,7 +301,7 @@ void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& 
         if (bulges) {
             const int level = element.bulges[i - 1];
             CheckFits(level, ctx.level_width, "bulges");
-            Require(level != Ones(ctx.level_width), "bulges",
+            KOVA_REQUIRE(level != Ones(ctx.level_width), "bulges",
                     "bulge level " + Str(level) + " is the end code of the point list");
             explicit_level = true;
             if (bulge_mode == 1) {
@@ -342,24 +344,24 @@ void WriteStroke(BitSink& out, const EncodeState& state, const Widths& widths, A
     if (header.own_scale_allowed && !widths.carried) {
         PutField(out, r.own_scale, 1, "own_scale");
     } else {
-        Require(!r.own_scale, "own_scale",
+        KOVA_REQUIRE(!r.own_scale, "own_scale",
                 std::string("own_scale ") +
                     (widths.carried ? "is not available under a carried style" : "needs the header's own_scale_allowed"));
     }
     if (r.own_scale) {
         PutField(out, r.scale_code, 3, "scale_code");
         PutField(out, stroke.relative_size_code, 1, "relative_size_code");
-        Require(!stroke.relative, "relative", "an own-scale stroke is always relative: leave relative out");
+        KOVA_REQUIRE(!stroke.relative, "relative", "an own-scale stroke is always relative: leave relative out");
     } else {
-        Require(r.scale_code == 0, "scale_code", "scale_code needs own_scale=1");
+        KOVA_REQUIRE(r.scale_code == 0, "scale_code", "scale_code needs own_scale=1");
         PutField(out, stroke.relative, 1, "relative");
         if (stroke.relative) PutField(out, stroke.relative_size_code, 1, "relative_size_code");
-        else Require(stroke.relative_size_code == 0, "relative_size_code", "relative_size_code needs relative=1");
+        else KOVA_REQUIRE(stroke.relative_size_code == 0, "relative_size_code", "relative_size_code needs relative=1");
     }
     WriteStyleBlock(out, state, element);
     const bool bulges_off = header.no_bulges || (widths.carried && state.carried.no_bulges);
     if (bulges_off) {
-        Require(!stroke.has_bulges, element.bulges.empty() ? "has_bulges" : "bulges",
+        KOVA_REQUIRE(!stroke.has_bulges, element.bulges.empty() ? "has_bulges" : "bulges",
                 std::string("bulges cannot be written while ") +
                     (header.no_bulges ? "the header's" : "the carried style's") + " no_bulges is set");
     } else {
@@ -367,11 +369,11 @@ void WriteStroke(BitSink& out, const EncodeState& state, const Widths& widths, A
     }
     const int n = static_cast<int>(element.points.size());
     if (stroke.has_bulges) {
-        Require(static_cast<int>(element.bulges.size()) == std::max(n - 1, 0), "bulges",
+        KOVA_REQUIRE(static_cast<int>(element.bulges.size()) == std::max(n - 1, 0), "bulges",
                 "a stroke of " + Str(n) + " points has " + Str(std::max(n - 1, 0)) + " bulge levels");
     } else {
-        Require(element.bulges.empty(), "bulges", "bulges needs has_bulges=1");
-        Require(!element.choices.bulge_mode && element.choices.explicit_levels.empty() &&
+        KOVA_REQUIRE(element.bulges.empty(), "bulges", "bulges needs has_bulges=1");
+        KOVA_REQUIRE(!element.choices.bulge_mode && element.choices.explicit_levels.empty() &&
                     !element.choices.end_with_level,
                 "bulge_mode", "bulge codings need has_bulges=1");
     }
@@ -418,7 +420,7 @@ void WriteShape(BitSink& out, const EncodeState& state, const Widths& widths, Au
     if (header.own_scale_allowed && !widths.carried) {
         PutField(out, r.own_scale, 1, "own_scale");
     } else {
-        Require(!r.own_scale, "own_scale",
+        KOVA_REQUIRE(!r.own_scale, "own_scale",
                 std::string("own_scale ") +
                     (widths.carried ? "is not available under a carried style" : "needs the header's own_scale_allowed"));
     }
@@ -426,8 +428,8 @@ void WriteShape(BitSink& out, const EncodeState& state, const Widths& widths, Au
         PutField(out, r.scale_code, 3, "scale_code");
         PutField(out, shape.shape_size_code, 1, "shape_size_code");
     } else {
-        Require(r.scale_code == 0, "scale_code", "scale_code needs own_scale=1");
-        Require(shape.shape_size_code == 0, "shape_size_code", "shape_size_code needs own_scale=1");
+        KOVA_REQUIRE(r.scale_code == 0, "scale_code", "scale_code needs own_scale=1");
+        KOVA_REQUIRE(shape.shape_size_code == 0, "shape_size_code", "shape_size_code needs own_scale=1");
     }
     WriteStyleBlock(out, state, element);
     PutField(out, static_cast<int>(shape.shape_type), 3, "shape_type");
@@ -486,11 +488,11 @@ void WriteInstance(BitSink& out, const Widths& widths, const AuthoredElement& el
     PutPosition(out, in.y, widths.y, widths.axis_y, !widths.carried, element.beyond_axis, "y");
     PutField(out, in.has_transform, 1, "has_transform");
     if (!in.has_transform) {
-        Require(!in.rotated && !in.scaled && !in.mirrored && !in.repeated, "has_transform",
+        KOVA_REQUIRE(!in.rotated && !in.scaled && !in.mirrored && !in.repeated, "has_transform",
                 "has_transform=0 leaves out rotation, scaling, mirroring and repeats");
     }
     const auto needs = [](bool ok, const char* field, const char* flag) {
-        Require(ok, field, std::string(field) + " needs " + flag + "=1");
+        KOVA_REQUIRE(ok, field, std::string(field) + " needs " + flag + "=1");
     };
     if (in.has_transform) {
         PutField(out, in.rotated, 1, "rotated");
@@ -519,8 +521,8 @@ void WriteInstance(BitSink& out, const Widths& widths, const AuthoredElement& el
     }
     needs(in.repeated || in.repeat_x == 0, "repeat_x", "repeated");
     needs(in.repeated || in.repeat_y == 0, "repeat_y", "repeated");
-    Require(in.repeat_x || in.step_x == 0, "step_x", "step_x needs repeat_x above 0");
-    Require(in.repeat_y || in.step_y == 0, "step_y", "step_y needs repeat_y above 0");
+    KOVA_REQUIRE(in.repeat_x || in.step_x == 0, "step_x", "step_x needs repeat_x above 0");
+    KOVA_REQUIRE(in.repeat_y || in.step_y == 0, "step_y", "step_y needs repeat_y above 0");
 }
 
 void WriteStyle(BitSink& out, const EncodeState& state, const Widths& widths, AuthoredElement& element) {
@@ -537,13 +539,13 @@ void WriteStyle(BitSink& out, const EncodeState& state, const Widths& widths, Au
         PutOptionalColour(out, header, style.fill_colour, 0, choices.fill_colour_present,
                           choices.fill_colour_index, "fill_colour");
     } else {
-        Require(style.colour == header.default_colour, "colour",
+        KOVA_REQUIRE(style.colour == header.default_colour, "colour",
                 "colour " + Str(style.colour) + " needs has_colours=1 (without it a Style takes the header's " +
                     "default_colour " + Str(header.default_colour) + ")");
-        Require(style.fill_colour == header.default_fill_colour, "fill_colour",
+        KOVA_REQUIRE(style.fill_colour == header.default_fill_colour, "fill_colour",
                 "fill_colour " + Str(style.fill_colour) + " needs has_colours=1 (without it a Style takes the " +
                     "header's default_fill_colour " + Str(header.default_fill_colour) + ")");
-        Require(!choices.colour_present && !choices.fill_colour_present, "colour_present",
+        KOVA_REQUIRE(!choices.colour_present && !choices.fill_colour_present, "colour_present",
                 "colour presence bits need has_colours=1");
     }
     // The origin is always a grid position, even when it is read with a carried width.
@@ -555,7 +557,7 @@ void WriteStyle(BitSink& out, const EncodeState& state, const Widths& widths, Au
 void WriteAnimation(BitSink& out, const Widths& widths, const AuthoredElement& element) {
     const AnimationRecord& a = element.record.animation;
     const auto needs = [](bool ok, const char* field, const char* flag) {
-        Require(ok, field, std::string(field) + " needs " + flag + "=1");
+        KOVA_REQUIRE(ok, field, std::string(field) + " needs " + flag + "=1");
     };
     PutField(out, a.timed, 1, "timed");
     if (a.timed) {
@@ -636,13 +638,13 @@ void WriteHeader(BitSink& out, const DrawingHeader& h, HeaderChoices& choices) {
     PutField(out, h.colour_mode, 2, "colour_mode");
     const bool palette_mode = h.colour_mode == 0 || h.colour_mode == 2;
     if (palette_mode) PutField(out, h.has_palette, 1, "has_palette");
-    else Require(!h.has_palette, "has_palette", "has_palette: colour modes 1 and 3 carry no palette");
+    else KOVA_REQUIRE(!h.has_palette, "has_palette", "has_palette: colour modes 1 and 3 carry no palette");
     const int entries = h.has_palette ? (h.colour_mode == 2 ? 4 : 1) : 0;
     for (int i = 0; i < 4; ++i) {
         if (i < entries) {
             PutField(out, h.palette[i], 6, "palette");
         } else {
-            Require(h.palette[i] == 0, "palette",
+            KOVA_REQUIRE(h.palette[i] == 0, "palette",
                     "palette entry " + Str(i) + " is not written: " +
                         (h.has_palette ? "colour mode 0 carries one entry" : "the palette needs has_palette=1"));
         }
@@ -682,13 +684,13 @@ void WriteElement(BitSink& out, EncodeState& state, AuthoredElement& element) {
     const Widths widths = WidthsOf(state);
     DrawingElement& r = element.record;
     const bool drawable = r.kind == ElementKind::Stroke || r.kind == ElementKind::Shape;
-    Require(drawable || (!r.own_scale && !r.scale_code && !r.style_present && !r.has_colour &&
+    KOVA_REQUIRE(drawable || (!r.own_scale && !r.scale_code && !r.style_present && !r.has_colour &&
                          !r.has_fill_colour && !r.colour && !r.width_class && !r.line_type && !r.filled &&
                          !r.shadow && !r.fill_colour),
             "", std::string("a ") + KindName(r.kind) + " has no style block or own scale");
     WriteKind(out, state, widths, r.kind);
 
-    Require(state.arena_top - kArenaRecordBytes >= state.arena_bottom, "",
+    KOVA_REQUIRE(state.arena_top - kArenaRecordBytes >= state.arena_bottom, "",
             "the element arena of 4096 bytes is full: no room for this record");
     state.arena_top -= kArenaRecordBytes;
     switch (r.kind) {
@@ -696,7 +698,7 @@ void WriteElement(BitSink& out, EncodeState& state, AuthoredElement& element) {
             WriteStroke(out, state, widths, element);
             const int n = static_cast<int>(element.points.size());
             const int need = 4 * n + (r.stroke.has_bulges ? (n + 1) / 2 * 2 : 0);
-            Require(state.arena_bottom + need <= state.arena_top, "points",
+            KOVA_REQUIRE(state.arena_bottom + need <= state.arena_top, "points",
                     "the element arena of 4096 bytes is full: no room for this stroke's " + Str(n) + " points");
             state.arena_bottom += need;
             break;
