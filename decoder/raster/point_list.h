@@ -13,7 +13,8 @@ Point* ScratchPoints();
 // While nonzero, painting grows the current frame's dirty rectangle.
 uint8_t& TrackDirtyRect();
 
-// Writes the positions of a pen of the given width centred on centre; returns their number.
+// Writes the positions of a square pen of the given width with cut corners, centred on centre
+// (an even width reaches one further right and down); returns their number, at most width².
 int MakeBrushStamp(Point centre, int width, Point* out);
 
 // Paints points (screen coordinates) with the element's pen, fill, shadow and colour. May change

@@ -1,0 +1,99 @@
+#include "compose/draw_element.h"
+
+#include <cstring>
+
+#include "compose/renderers.h"
+
+namespace kova {
+namespace {
+
+thread_local uint8_t draw_enabled = 1;    // Stroke and Shape elements draw only while set
+thread_local uint8_t animation_seen = 0;  // the first Animation element has been reached
+
+// The first Animation element freezes what frame 0 holds so far into every later frame.
+void CopyFrameZero(RenderContext& context) {
+    for (int32_t i = 1; i < context.frame_count; ++i) {
+        std::memmove(context.frames[i].pixels, context.frames[0].pixels, context.frame_size);
+    }
+}
+
+}  // namespace
+
+uint8_t& DrawEnabled() { return draw_enabled; }
+
+uint8_t& AnimationSeen() { return animation_seen; }
+
+void ResolveStyle(const RenderContext& context, const DrawingElement& element, ElementStyle& style) {
+    // The element's own fill colour stands even when it is not filled: a width-class-0 outline
+    // is painted in it.
+    style.fill_colour = element.fill_colour;
+    if (context.styled & 1) {
+        style.width_class = element.width_class;
+        style.colour = element.colour;
+        style.line_type = element.line_type;
+        style.filled = element.filled;
+        style.shadow = element.shadow;
+        return;
+    }
+    if (context.default_style) {
+        style.width_class = context.default_style->width_class;
+        style.line_type = context.default_style->line_type;
+    } else {
+        style.width_class = 1;
+        style.line_type = 0;
+    }
+    style.filled = 0;
+    style.shadow = 0;
+    style.colour = 1;
+}
+
+const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* element) {
+    if (!element) return nullptr;
+    const bool styled = context.styled & 1;
+    // Plain mode draws strokes only: other records carry no stroke fields to draw.
+    if (!styled && element->kind != ElementKind::Stroke) return element->next;
+
+    DrawingElement copy = *element;
+    ElementStyle style = {};
+    style.kind = static_cast<int32_t>(styled ? element->kind : ElementKind::Stroke);
+    ResolveStyle(context, *element, style);
+
+    switch (element->kind) {
+    case ElementKind::Stroke:
+        if (DrawEnabled()) DrawStroke(context, copy, style);
+        return element->next;
+    case ElementKind::Shape:
+        if (DrawEnabled()) DrawShape(context, copy, style);
+        return element->next;
+    case ElementKind::Instance:
+        DrawInstance(context, *element);
+        return element->next;
+    case ElementKind::Group:
+        return DrawGroup(context, element->next, element->group.count);
+    case ElementKind::MaskedGroup:
+        return DrawMaskedGroup(context, element->next, element->group.count);
+    case ElementKind::Animation:
+        if (!AnimationSeen()) {
+            AnimationSeen() = 1;
+            CopyFrameZero(context);
+        } else {
+            DrawEnabled() = 1;
+        }
+        return DrawAnimation(context, *element);
+    default:  // Style (applied when the file was read) and unknown kinds draw nothing
+        return element->next;
+    }
+}
+
+const DrawingElement* DrawGroup(RenderContext& context, const DrawingElement* first, unsigned count) {
+    // A nested element that consumes followers does not shorten the outer count: its followers
+    // are visited again as members of this group.
+    for (; count > 0; --count) {
+        if (!first) return nullptr;
+        DrawElement(context, first);
+        first = first->next;
+    }
+    return first;
+}
+
+}  // namespace kova

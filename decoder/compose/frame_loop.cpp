@@ -1,0 +1,106 @@
+#include "compose/frame_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compose/draw_element.h"
+#include "raster/element_drawer.h"
+#include "raster/point_list.h"
+
+namespace kova {
+namespace {
+
+DirtyRect WholeSurface(const RenderContext& context) {
+    return {0, 0, static_cast<int16_t>(context.stride - 1), static_cast<int16_t>(context.height - 1)};
+}
+
+void FillFrames(RenderContext& context, uint8_t value) {
+    for (int32_t i = 0; i < context.frame_count; ++i) {
+        std::memset(context.frames[i].pixels, value, context.frame_size);
+    }
+}
+
+// Every frame starts as the background. One-bit frames start as white paper whatever the
+// background; two-bit frames start white too.
+void FillBackground(RenderContext& context) {
+    if (!(context.styled & 1)) {
+        context.background = 0;
+        FillFrames(context, 0);
+        return;
+    }
+    const DrawingHeader& header = *context.header;
+    const int c = header.background_colour;
+    context.background = c;
+    const bool ink_from_palette =
+        header.colour_mode == 0 && (context.options->colour_request & 4) && header.has_palette;
+    context.mono_ink = ink_from_palette ? header.palette[0] : 0;
+    switch (context.bits_per_pixel) {
+    case 1:
+        if (c == 0) FillFrames(context, 0);
+        break;
+    case 2:
+        FillFrames(context, 0xFF);
+        break;
+    case 6: {
+        // Four pixels of colour c in three bytes.
+        const uint8_t pattern[3] = {static_cast<uint8_t>((c << 2) | (c >> 4)),
+                                    static_cast<uint8_t>(((c & 15) << 4) | (c >> 2)),
+                                    static_cast<uint8_t>(((c & 3) << 6) | c)};
+        for (int32_t i = 0; i < context.frame_count; ++i) {
+            uint8_t* b = context.frames[i].pixels;
+            for (uint32_t k = 0; k < context.frame_size / 3; ++k, b += 3) std::memcpy(b, pattern, 3);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Lays the shadows of the shadow-casting elements into the first frame, under everything else.
+void ShadowPass(RenderContext& context) {
+    const DrawingElement* e = context.header->first_element;
+    while (e) {
+        e = (e->style_present && e->shadow) ? DrawElement(context, e) : e->next;
+    }
+    context.shadow_pass = 0;
+}
+
+}  // namespace
+
+void UnionDirtyRects(RenderContext& context) {
+    const auto right_edge = static_cast<int16_t>(context.stride - 1);
+    const auto bottom_edge = static_cast<int16_t>(context.height - 1);
+    for (int32_t i = context.frame_count - 1; i >= 1; --i) {
+        DirtyRect& a = context.frames[i].dirty;
+        const DirtyRect& b = context.frames[i - 1].dirty;
+        a.left = std::max<int16_t>(std::min(a.left, b.left), 0);
+        a.top = std::max<int16_t>(std::min(a.top, b.top), 0);
+        a.right = std::min(std::max(a.right, b.right), right_edge);
+        a.bottom = std::min(std::max(a.bottom, b.bottom), bottom_edge);
+    }
+}
+
+int32_t RenderFrames(RenderContext& context) {
+    FillBackground(context);
+    AnimationSeen() = 0;
+    DrawEnabled() = 1;
+    TrackDirtyRect() = 0;
+    SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
+
+    for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
+        if (context.shadow_pass & 1) ShadowPass(context);
+        FrameSlot& slot = context.frames[context.current_frame];
+        slot.dirty.left = -1;
+        // Later frames pass over the static prefix that frame 0 froze into them.
+        if (AnimationSeen()) DrawEnabled() = 0;
+        for (const DrawingElement* e = context.header->first_element; e;) e = DrawElement(context, e);
+        if (slot.dirty.left == -1) slot.dirty = WholeSurface(context);
+    }
+
+    UnionDirtyRects(context);
+    if (context.frame_count > 0) context.frames[0].dirty = WholeSurface(context);
+    return 0;
+}
+
+}  // namespace kova

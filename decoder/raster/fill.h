@@ -1,0 +1,69 @@
+// Region filling: the outline goes into a 1-bit mask, a flood from the bottom-left pixel marks
+// the outside, and what stays unflooded is painted as the inside.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "decoder.h"
+#include "raster/element_style.h"
+
+namespace kova {
+
+// Masks are 1-bit buffers covering the whole surface: stride × height bits, row by row, in the
+// depth-1 pixel layout (most significant bit first).
+
+// Bytes of a whole-surface mask that the fixed buffer covers: every surface of up to 76,800
+// pixels (320 × 240 in either orientation).
+constexpr int FixedMaskBytes = 9600;
+
+// A mask that needs no heap memory for the surfaces up to FixedMaskBytes; larger surfaces get
+// heap storage sized from stride × height.
+struct SurfaceMask {
+    uint8_t fixed[FixedMaskBytes];
+    std::unique_ptr<uint8_t[]> large;
+};
+
+// Bytes of a whole-surface mask for the context's stride and height.
+int64_t MaskBytes(const RenderContext& context);
+
+// Returns the cleared bits of a whole-surface mask held by mask.
+uint8_t* ClearSurfaceMask(SurfaceMask& mask, const RenderContext& context);
+
+// Last-in-first-out flood seeds: a fixed part of FixedSeeds, and heap storage only for seeds
+// beyond it, so that no seed is ever lost.
+constexpr int FixedSeeds = 512;
+
+struct SeedStack {
+    Point fixed[FixedSeeds];
+    std::vector<Point> overflow;  // seeds FixedSeeds and up
+    int count = 0;
+};
+
+void PushSeed(SeedStack& seeds, Point p);
+Point PopSeed(SeedStack& seeds);
+
+// Empties the stack and pushes the bottom-left pixel (0, height - 1).
+void PushCornerSeed(const RenderContext& context, SeedStack& seeds);
+
+// Sets every clear mask bit 4-connected to a seed, until the stack is empty. Returns true.
+bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
+
+// Pushes, from left to right, one seed for every run of clear pixels of row y that meets
+// xl .. xr: the run's rightmost pixel inside that range.
+void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
+                 SeedStack& seeds);
+
+// Paints colour into destination (the context's format) at (x + dx, y + dy) for every mask
+// pixel (x, y) that is set (paint_set nonzero) or clear (paint_set zero); shifted positions off
+// the surface are not painted.
+void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, uint8_t* destination,
+               int dx, int dy, int paint_set);
+
+// Fills the inside of the closed outline through points with style.fill_colour, shifted by
+// (dx, dy), into frame current_frame.
+void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                 int dx, int dy);
+
+}  // namespace kova

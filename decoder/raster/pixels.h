@@ -1,0 +1,25 @@
+// Packed pixel buffers at 1, 2 or 6 bits per pixel, and the rectangles drawing touches.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder.h"
+
+namespace kova {
+
+// Writes pixel p of a buffer of stride pixels per row, reducing the 6-bit colour to the depth.
+// No clipping: the caller keeps p on the surface. Depths other than 1, 2 and 6 write nothing.
+void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel);
+
+// Widens the box (min, max) to include p.
+void GrowBox(Point p, Point& min, Point& max);
+
+// Merges the box (min, max) into a frame's dirty rectangle; an untracked one (left -1) takes it.
+void MergeDirtyRect(DirtyRect& rect, Point min, Point max);
+
+// True when p lies on the surface: 0 <= x < stride and 0 <= y < height.
+inline bool OnSurface(const RenderContext& context, Point p) {
+    return p.x >= 0 && p.x < context.stride && p.y >= 0 && p.y < context.height;
+}
+
+}  // namespace kova

@@ -1,0 +1,44 @@
+// Element lists built record by record, linked in order, for walks that need no parsed file.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "decoder.h"
+
+namespace kova::test {
+
+inline DrawingElement Element(ElementKind kind) {
+    DrawingElement e = {};
+    e.kind = kind;
+    return e;
+}
+
+inline DrawingElement GroupOf(ElementKind kind, uint8_t count) {
+    DrawingElement e = Element(kind);
+    e.group.count = count;
+    return e;
+}
+
+inline DrawingElement TimedAnimation() {
+    DrawingElement e = Element(ElementKind::Animation);
+    e.animation.timed = 1;
+    return e;
+}
+
+struct ElementList {
+    std::vector<DrawingElement> elements;
+
+    ElementList(std::initializer_list<DrawingElement> list) : elements(list) {
+        for (size_t i = 0; i + 1 < elements.size(); ++i) elements[i].next = &elements[i + 1];
+        if (!elements.empty()) elements.back().next = nullptr;
+    }
+
+    ElementList(const ElementList&) = delete;
+    ElementList& operator=(const ElementList&) = delete;
+
+    DrawingElement* first() { return elements.empty() ? nullptr : elements.data(); }
+    const DrawingElement* at(size_t i) const { return i < elements.size() ? &elements[i] : nullptr; }
+};
+
+}  // namespace kova::test

@@ -1,0 +1,127 @@
+#include "raster/pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/surface.h"
+
+namespace kova {
+namespace {
+
+using test::Surface;
+
+TEST(PlotPixel, OneBitPixelsAreInkUnlessWhite) {
+    Surface s(8, 1, 1);
+    PlotPixel(s.buffers[0].data(), 8, {2, 0}, 62, 1);
+    EXPECT_EQ(s.buffers[0][0], 0x20);
+    PlotPixel(s.buffers[0].data(), 8, {2, 0}, 63, 1);  // white clears a set bit
+    EXPECT_EQ(s.buffers[0][0], 0x00);
+    PlotPixel(s.buffers[0].data(), 8, {7, 0}, 0, 1);   // black is ink too
+    EXPECT_EQ(s.buffers[0][0], 0x01);
+}
+
+TEST(PlotPixel, TwoBitPixelsStoreBrightness) {
+    struct Case { int colour, stored; };
+    const Case cases[] = {
+        {48, 2},  // red at full level
+        {60, 2},
+        {42, 1},  // every channel at level 2
+        {21, 1},
+        {0, 0},
+        {63, 3},
+    };
+    for (const Case& c : cases) {
+        Surface s(8, 1, 2);
+        PlotPixel(s.buffers[0].data(), 8, {1, 0}, c.colour, 2);
+        EXPECT_EQ(s.Pixel(1, 0), c.stored) << "colour " << c.colour;
+    }
+}
+
+TEST(PlotPixel, TwoBitPositions) {
+    Surface s(16, 2, 2);
+    PlotPixel(s.buffers[0].data(), 16, {0, 1}, 63, 2);  // offset 32: byte 4, bits 7..6
+    PlotPixel(s.buffers[0].data(), 16, {3, 0}, 63, 2);  // bits 1..0 of byte 0
+    const std::vector<uint8_t> expected = {0x03, 0, 0, 0, 0xC0, 0, 0, 0};
+    EXPECT_EQ(s.buffers[0], expected);
+}
+
+TEST(PlotPixel, SixBitPixelsRunAcrossBytes) {
+    // Colour 45 is 10 1101: upper two bits 2, lower four bits 13; upper four 11, lower two 1.
+    struct Case { int x; std::vector<uint8_t> bytes; };
+    const Case cases[] = {
+        {0, {0xB4, 0x00, 0x00}},  // bits 7..2 of byte 0
+        {1, {0x02, 0xD0, 0x00}},  // offset 6: 2 into bits 1..0 of byte 0, 13 into bits 7..4 of byte 1
+        {2, {0x00, 0x0B, 0x40}},  // offset 12: 11 into bits 3..0 of byte 1, 1 into bits 7..6 of byte 2
+        {3, {0x00, 0x00, 0x2D}},  // bits 5..0 of byte 2
+    };
+    for (const Case& c : cases) {
+        Surface s(8, 1, 6);
+        PlotPixel(s.buffers[0].data(), 8, {static_cast<int16_t>(c.x), 0}, 45, 6);
+        const std::vector<uint8_t> first(s.buffers[0].begin(), s.buffers[0].begin() + 3);
+        EXPECT_EQ(first, c.bytes) << "x " << c.x;
+    }
+}
+
+TEST(PlotPixel, NeverChangesANeighbour) {
+    // Every position of a two-row surface at every depth, over backgrounds of all zeros, all ones
+    // and a mixed pattern: the addressed pixel takes the colour's stored value, no other changes.
+    struct Depth { int bits; int colour; int stored; };
+    const Depth depths[] = {{1, 5, 1}, {1, 63, 0}, {2, 42, 1}, {2, 48, 2}, {6, 45, 45}, {6, 18, 18}};
+    for (const Depth& d : depths) {
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    Surface before(16, 2, d.bits, 1, fill);
+                    Surface after(16, 2, d.bits, 1, fill);
+                    PlotPixel(after.buffers[0].data(), 16, {static_cast<int16_t>(x), static_cast<int16_t>(y)},
+                              d.colour, d.bits);
+                    for (int v = 0; v < 2; ++v) {
+                        for (int u = 0; u < 16; ++u) {
+                            const int want = (u == x && v == y) ? d.stored : before.Pixel(u, v);
+                            ASSERT_EQ(after.Pixel(u, v), want) << "depth " << d.bits << " plot (" << x << ", "
+                                                               << y << ") read (" << u << ", " << v << ")";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PlotPixel, OtherDepthsWriteNothing) {
+    std::vector<uint8_t> buffer(8, 0x5A);
+    for (int depth : {0, 3, 4, 8}) PlotPixel(buffer.data(), 8, {1, 0}, 0, depth);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(8, 0x5A));
+}
+
+TEST(DirtyRect, MergesBoxes) {
+    DirtyRect rect = {-1, 0, 0, 0};
+    MergeDirtyRect(rect, {3, 4}, {7, 9});
+    EXPECT_EQ(rect, (DirtyRect{3, 4, 7, 9}));
+    MergeDirtyRect(rect, {0, 5}, {5, 12});
+    EXPECT_EQ(rect, (DirtyRect{0, 4, 7, 12}));
+}
+
+TEST(DirtyRect, BoxNeverGrownInvertsAnUntouchedRectangleAndLeavesAnotherAlone) {
+    // The painter's empty box runs from (stride, height) to (0, 0).
+    const Point min = {160, 120};
+    const Point max = {0, 0};
+    DirtyRect untouched = {-1, 0, 0, 0};
+    MergeDirtyRect(untouched, min, max);
+    EXPECT_EQ(untouched, (DirtyRect{160, 120, 0, 0}));
+    DirtyRect inside = {10, 20, 30, 40};
+    MergeDirtyRect(inside, min, max);
+    EXPECT_EQ(inside, (DirtyRect{10, 20, 30, 40}));
+}
+
+TEST(GrowBox, TakesSignedExtremes) {
+    Point min = {160, 120};
+    Point max = {0, 0};
+    for (Point p : {Point{5, 9}, Point{-2, 30}, Point{40, -7}}) GrowBox(p, min, max);
+    EXPECT_EQ(min, (Point{-2, -7}));
+    EXPECT_EQ(max, (Point{40, 30}));
+}
+
+}  // namespace
+}  // namespace kova
