@@ -45,7 +45,8 @@ std::vector<Token> LineTokens(const std::string& line, int line_number) {
             t.text = line.substr(i, j - i);
             errno = 0;
             char* end = nullptr;
-            t.number = std::strtoll(t.text.c_str(), &end, 0);
+            const bool hex = t.text.rfind("0x", 0) == 0;  // decimal otherwise, leading zeros and all
+            t.number = std::strtoll(t.text.c_str(), &end, hex ? 16 : 10);
             if (*end != '\0' || errno != 0) throw TextError(pos, "'" + t.text + "' is not a number");
             i = j;
         } else if (WordStart(c)) {
