@@ -10,6 +10,9 @@ namespace kova {
 // copy is the dispatcher's private copy of the element.
 const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy, ElementStyle& style);
 const DrawingElement* DrawShape(RenderContext& context, DrawingElement& copy, ElementStyle& style);
+// The two shape types DrawShape draws itself; both return 0.
+int DrawDot(RenderContext& context, const DrawingElement& copy, ElementStyle& style);
+int DrawGrid(RenderContext& context, const DrawingElement& copy, ElementStyle& style);
 
 const DrawingElement* DrawInstance(RenderContext& context, const DrawingElement& element);
 // first is the element after the MaskedGroup element; null when the masks cannot be obtained.

@@ -49,7 +49,7 @@ Cells RowCells(int x0, int x1, int y) {
     return cells;
 }
 
-TEST(RenderFrames, DISABLED_ADrawingWithoutAnimationIsDrawnIntoEveryFrame) {
+TEST(RenderFrames, ADrawingWithoutAnimationIsDrawnIntoEveryFrame) {
     // Element row 5 of a 10-row surface is screen row 4.
     for (int frames : {1, 3}) {
         Point a[2], b[2];
@@ -65,7 +65,7 @@ TEST(RenderFrames, DISABLED_ADrawingWithoutAnimationIsDrawnIntoEveryFrame) {
     }
 }
 
-TEST(RenderFrames, DISABLED_TheStaticPrefixIsCopiedAndTrailingStrokesAreDrawnInEveryFrame) {
+TEST(RenderFrames, TheStaticPrefixIsCopiedAndTrailingStrokesAreDrawnInEveryFrame) {
     // static stroke, Animation, its target, trailing stroke.
     Point a[2], t[2], c[2];
     DrawingElement target = Row(t, 0, 15, 0, 40);
@@ -80,7 +80,7 @@ TEST(RenderFrames, DISABLED_TheStaticPrefixIsCopiedAndTrailingStrokesAreDrawnInE
     }
 }
 
-TEST(RenderFrames, DISABLED_TheShadowPassLaysShadowsOfShadowCastersOnly) {
+TEST(RenderFrames, TheShadowPassLaysShadowsOfShadowCastersOnly) {
     // Pen 1: the shadow sits 2 pixels right and down of the stroke, under it, in colour 21.
     Point a[2], b[2];
     DrawingElement casting = Row(a, 2, 6, 5, 9);

@@ -1,0 +1,59 @@
+#include "raster/shapes.h"
+
+#include "raster/bulge_arc.h"
+#include "raster/line.h"
+#include "raster/point_list.h"
+
+namespace kova {
+
+int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
+    Point list[ScratchPointCapacity];  // the outline, collected apart from the shared list
+    int used = 0;
+    int dashPhase = 0;
+    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b) {
+        used += TraceLine(context, style, a, b, list + used, ScratchPointCapacity - used,
+                          dashPhase);
+    });
+    DrawPointList(context, style, list, used);
+    return 0;
+}
+
+int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
+    const RectangleOutline outline = MakeRectangleOutline(shape.shape, context.height);
+    const Point* p = outline.points;
+    Point* scratch = ScratchPoints();
+    int used = 0;
+    int dashPhase = 0;
+    for (int i = 0; i < 4; ++i) {
+        // An unfilled outline is painted side by side, each edge with the corner after it.
+        if (!style.filled) used = 0;
+        used += TraceLine(context, style, p[2 * i], p[2 * i + 1], scratch + used,
+                          ScratchPointCapacity - used, dashPhase);
+        if (shape.shape.rounded) {
+            used += TraceBulgeArc(context, style, p[2 * i + 1], p[2 * i + 2], CornerBulge,
+                                  scratch + used, ScratchPointCapacity - used, dashPhase);
+        }
+        if (!style.filled) DrawPointList(context, style, scratch, used);
+    }
+    if (style.filled) DrawPointList(context, style, scratch, used);
+    return 0;
+}
+
+int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
+                     uint8_t star) {
+    Point vertices[PolygonOutlineCapacity];
+    const int count = MakePolygonOutline(shape.shape, context.height, star, vertices);
+    Point* scratch = ScratchPoints();
+    int used = 0;
+    int dashPhase = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!style.filled) used = 0;
+        used += TraceLine(context, style, vertices[i], vertices[i + 1], scratch + used,
+                          ScratchPointCapacity - used, dashPhase);
+        if (!style.filled) DrawPointList(context, style, scratch, used);
+    }
+    if (style.filled) DrawPointList(context, style, scratch, used);
+    return 0;
+}
+
+}  // namespace kova

@@ -1,0 +1,26 @@
+#include "raster/transform.h"
+
+#include <cmath>
+
+#include "raster/shape_geometry.h"
+#include "round_half_away.h"
+
+namespace kova {
+
+Point TransformPoint(Point offset, int32_t origin_x, int32_t origin_y, double angle,
+                     uint8_t mirror_x, double scale_x, uint8_t mirror_y, double scale_y) {
+    const double phi = angle * DegreesToRadians;
+    const double s = std::sin(phi);
+    const double c = std::cos(phi);
+    const double px = offset.x;
+    const double py = offset.y;
+    const double x = px * c * scale_x - py * s * scale_y;
+    const double y = px * s * scale_x + py * c * scale_y;
+    // 64 bits, so that no rounded product can overflow the sum before its low bits are kept.
+    const int64_t rx = RoundHalfAway(x);
+    const int64_t ry = RoundHalfAway(y);
+    return {static_cast<int16_t>(mirror_x ? origin_x - rx : origin_x + rx),
+            static_cast<int16_t>(mirror_y ? origin_y - ry : origin_y + ry)};
+}
+
+}  // namespace kova

@@ -1,0 +1,194 @@
+#include "compose/masked_group.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "compose/draw_element.h"
+#include "compose/element_list.h"
+#include "compose/renderers.h"
+#include "support/surface.h"
+
+namespace kova {
+namespace {
+
+using test::Element;
+using test::ElementList;
+
+constexpr int Size = 64;
+constexpr int White = 63;
+
+DrawingElement Styled(DrawingElement e, uint8_t colour) {
+    e.style_present = 1;
+    // Width class 0: a 1-pixel pen, which paints in the fill colour.
+    e.colour = colour;
+    e.fill_colour = colour;
+    return e;
+}
+
+DrawingElement Stroke(std::vector<Point>& points, uint8_t colour) {
+    DrawingElement e = Element(ElementKind::Stroke);
+    e.stroke.point_count = static_cast<int32_t>(points.size());
+    e.stroke.points = points.data();
+    return Styled(e, colour);
+}
+
+DrawingElement Circle(int16_t x, int16_t y, uint8_t diameter, uint8_t colour) {
+    DrawingElement e = Element(ElementKind::Shape);
+    e.shape.shape_type = ShapeType::Circle;
+    e.shape.x = x;
+    e.shape.y = y;
+    e.shape.diameter = diameter;
+    return Styled(e, colour);
+}
+
+// A white 64 × 64 colour surface of two frames, drawing frame 1.
+struct Canvas : test::Surface {
+    Canvas() : Surface(Size, Size, 6, 2, 0xFF) {
+        context.current_frame = 1;
+        DrawEnabled() = 1;
+    }
+};
+
+// The pixels frame 1 gets from one element drawn on its own.
+std::vector<int> Alone(const DrawingElement& element) {
+    Canvas canvas;
+    DrawingElement e = element;
+    e.next = nullptr;
+    DrawElement(canvas.context, &e);
+    std::vector<int> pixels;
+    for (int y = 0; y < Size; ++y) {
+        for (int x = 0; x < Size; ++x) pixels.push_back(canvas.Pixel(x, y, 1));
+    }
+    return pixels;
+}
+
+TEST(DrawMaskedGroup, ShowsTheMembersInsideTheOutlineInTheFirstMembersColour) {
+    // A circle of radius 10 about (32, 32), screen row 31, crossed by a horizontal stroke in
+    // colour 12 along that row and a vertical one in colour 3 along column 32. The circle's
+    // outline meets the row at columns 22 and 42 and the column at rows 21 and 41, so the
+    // strokes show from 23 to 41 across and from 22 to 40 down, all in colour 12, and the outline
+    // in colour 48 lies over them.
+    std::vector<Point> across = {{0, 32}, {63, 32}};
+    std::vector<Point> down = {{32, 0}, {32, 63}};
+    ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 3), Circle(32, 32, 20, 48),
+                        Stroke(across, 12), Stroke(down, 3), Element(ElementKind::Stroke)};
+    const std::vector<int> outline = Alone(*list.at(1));
+    Canvas canvas;
+    FrameSlot* const frames = canvas.context.frames;
+
+    EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 3), list.at(4));
+
+    EXPECT_EQ(canvas.context.frames, frames);
+    EXPECT_EQ(canvas.context.bits_per_pixel, 6);
+    EXPECT_EQ(canvas.context.current_frame, 1);
+    EXPECT_EQ(canvas.context.frame_count, 2);
+    EXPECT_EQ(outline[31 * Size + 22], 48);
+    EXPECT_EQ(outline[31 * Size + 42], 48);
+    EXPECT_EQ(outline[21 * Size + 32], 48);
+    EXPECT_EQ(outline[41 * Size + 32], 48);
+    for (int y = 0; y < Size; ++y) {
+        for (int x = 0; x < Size; ++x) {
+            const bool inside = (y == 31 && x >= 23 && x <= 41) || (x == 32 && y >= 22 && y <= 40);
+            const int expected = outline[y * Size + x] != White ? outline[y * Size + x] : inside ? 12 : White;
+            ASSERT_EQ(canvas.Pixel(x, y, 1), expected) << "(" << x << ", " << y << ")";
+            ASSERT_EQ(canvas.Pixel(x, y, 0), White);
+        }
+    }
+}
+
+TEST(DrawMaskedGroup, AnOutlineThatDoesNotCloseShowsOnlyItself) {
+    // Three sides of a square: the flood from the bottom-left corner enters by the open side.
+    std::vector<Point> cup = {{10, 50}, {50, 50}, {50, 10}, {10, 10}};
+    std::vector<Point> across = {{0, 30}, {63, 30}};
+    ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 2), Stroke(cup, 0),
+                        Stroke(across, 12)};
+    const std::vector<int> outline = Alone(*list.at(1));
+    Canvas canvas;
+    EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 2), nullptr);  // the list ends there
+    for (int y = 0; y < Size; ++y) {
+        for (int x = 0; x < Size; ++x) ASSERT_EQ(canvas.Pixel(x, y, 1), outline[y * Size + x]);
+    }
+}
+
+TEST(DrawMaskedGroup, StylesBeforeTheOutlineAreCountedAndPassedOver) {
+    // Count 3: a Style, the outline and one member, whose colour paints the clipped content.
+    std::vector<Point> across = {{0, 32}, {63, 32}};
+    ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 3), Element(ElementKind::Style),
+                        Circle(32, 32, 20, 48), Stroke(across, 5), Element(ElementKind::Stroke)};
+    Canvas canvas;
+    EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 3), list.at(4));
+    EXPECT_EQ(canvas.Pixel(32, 31, 1), 5);
+    EXPECT_EQ(canvas.Pixel(10, 31, 1), White);
+
+    // A Style right after the outline has no style block of its own: its colours do not count,
+    // and the clipped content is painted in colour 0.
+    DrawingElement style = Element(ElementKind::Style);
+    style.style.colour = 5;
+    ElementList after = {test::GroupOf(ElementKind::MaskedGroup, 3), Circle(32, 32, 20, 48), style,
+                         Stroke(across, 12)};
+    Canvas black;
+    DrawMaskedGroup(black.context, after.at(1), 3);
+    EXPECT_EQ(black.Pixel(32, 31, 1), 0);
+
+    // Only Styles after the group: no outline, nothing drawn, the walk ends.
+    ElementList styles = {test::GroupOf(ElementKind::MaskedGroup, 2), Element(ElementKind::Style)};
+    EXPECT_EQ(DrawMaskedGroup(canvas.context, styles.at(1), 2), nullptr);
+    EXPECT_EQ(DrawMaskedGroup(canvas.context, nullptr, 2), nullptr);
+}
+
+// Mask storage that fails on a chosen call and counts what it hands out and gets back.
+thread_local int calls = 0;
+thread_local int fail_on = 0;
+thread_local int outstanding = 0;
+
+uint8_t* CountingAllocate(size_t bytes) {
+    if (++calls == fail_on) return nullptr;
+    ++outstanding;
+    return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+}
+
+void CountingRelease(uint8_t* mask) {
+    --outstanding;
+    std::free(mask);
+}
+
+TEST(DrawMaskedGroup, WithoutItsMasksItDrawsNothingAndEndsTheWalk) {
+    std::vector<Point> across = {{0, 32}, {63, 32}};
+    ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 2), Circle(32, 32, 20, 48),
+                        Stroke(across, 12), Element(ElementKind::Stroke)};
+    SetMaskAllocator(&CountingAllocate, &CountingRelease);
+    struct Case { int fail_on; const DrawingElement* result; int calls; };
+    const Case cases[] = {
+        {1, nullptr, 1},      // the first mask fails
+        {2, nullptr, 2},      // the second fails: the first is given back
+        {0, list.at(3), 2},   // both obtained and given back
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        fail_on = c.fail_on;
+        outstanding = 0;
+        Canvas canvas;
+        EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 2), c.result);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(outstanding, 0);
+        EXPECT_EQ(canvas.Pixel(42, 31, 1), c.result ? 48 : White) << "failing call " << c.fail_on;
+    }
+    SetMaskAllocator(nullptr, nullptr);
+
+    // At the top level of the list the walk ends there: the stroke after the group is not drawn.
+    std::vector<Point> after = {{0, 5}, {63, 5}};
+    ElementList walk = {test::GroupOf(ElementKind::MaskedGroup, 1), Circle(32, 32, 20, 48),
+                        Stroke(after, 0)};
+    SetMaskAllocator(&CountingAllocate, &CountingRelease);
+    calls = 0;
+    fail_on = 1;
+    Canvas canvas;
+    for (const DrawingElement* e = walk.first(); e;) e = DrawElement(canvas.context, e);
+    SetMaskAllocator(nullptr, nullptr);
+    EXPECT_EQ(canvas.Pixel(10, 58, 1), White);
+}
+
+}  // namespace
+}  // namespace kova

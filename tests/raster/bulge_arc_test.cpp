@@ -1,0 +1,171 @@
+#include "raster/bulge_arc.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/element_drawer.h"
+#include "support/points.h"
+
+namespace kova {
+namespace {
+
+struct Surface {
+    RenderOptions options{{1, 2, 3, 4}, 3, 3, 21, 5, 0};
+    RenderContext context{};
+    Surface() {
+        context.height = 100;
+        context.stride = 104;
+        context.width = 100;
+        context.options = &options;
+    }
+};
+
+std::vector<Point> Arc(Point a, Point b, float bulge, int room = 1024,
+                       const ElementStyle& style = ElementStyle{}) {
+    Surface s;
+    int phase = 0;
+    std::vector<Point> out(room);
+    out.resize(TraceBulgeArc(s.context, style, a, b, bulge, out.data(), room, phase));
+    return out;
+}
+
+std::vector<Point> Shifted(std::vector<Point> points, int16_t dx, int16_t dy) {
+    for (Point& p : points) p = {static_cast<int16_t>(p.x + dx), static_cast<int16_t>(p.y + dy)};
+    return points;
+}
+
+// The half circle over the chord (10, 10)-(30, 10): centre (20, 10), radius 10, along the top.
+const std::vector<Point> kTopHalf = {
+    {20, 0},  {20, 0},  {21, 0},  {19, 0},  {22, 0},  {18, 0},  {23, 0},  {17, 0},  {24, 1},
+    {16, 1},  {25, 1},  {15, 1},  {26, 2},  {14, 2},  {27, 3},  {13, 3},  {28, 4},  {12, 4},
+    {29, 5},  {11, 5},  {29, 6},  {11, 6},  {30, 7},  {10, 7},  {30, 8},  {10, 8},  {30, 9},
+    {10, 9},  {30, 10}, {10, 10},  // the walk, quadrants 0 and 3 of each position
+    {10, 10}, {30, 10},            // the end points
+    {30, 10}, {10, 10},            // where the arc meets the horizontal line
+};
+
+TEST(ArcCentre, MovesTheChordsMidpointAwayFromTheBulge) {
+    struct Case {
+        Point a, b;
+        float bulge;
+        float cx, cy, r;
+    };
+    // Sagitta h = |bulge| * L, radius (4h² + L²) / 8h, centre R - h from the chord's midpoint.
+    const Case cases[] = {
+        {{10, 10}, {30, 10}, 0.5f, 20, 10, 10},
+        {{0, 0}, {20, 0}, 0.25f, 10, 7.5f, 12.5f},   // h 5, R 12.5: below the chord on screen
+        {{0, 0}, {20, 0}, -0.25f, 10, -7.5f, 12.5f},
+        {{0, 0}, {0, 20}, 0.25f, -7.5f, 10, 12.5f},  // running down, it bulges to the right
+        {{0, 20}, {0, 0}, 0.25f, 7.5f, 10, 12.5f},
+        // A chord of 60000 pixels: its sum of squares does not fit in 32 bits.
+        {{-30000, 5}, {30000, 5}, 0.5f, 0, 5, 30000},
+    };
+    for (const Case& c : cases) {
+        const ArcCircle circle = ArcCentre(c.a, c.b, c.bulge);
+        EXPECT_EQ(circle.cx, c.cx);
+        EXPECT_EQ(circle.cy, c.cy);
+        EXPECT_EQ(circle.r, c.r);
+    }
+}
+
+TEST(ArcQuadrantBounds, DiagonalEndsPassWholeThroughTheQuadrantOnTheBulgeSide) {
+    const Point a{57, 43}, b{43, 57};
+    const QuadrantBounds through1 = ArcQuadrantBounds(a, b, 50, 50, 10, 0.5f);
+    EXPECT_EQ(std::vector<float>(through1.y, through1.y + 8),
+              (std::vector<float>{43, 50, 60, 50, 60, 57, -50, -50}));
+    EXPECT_EQ(std::vector<float>(through1.x, through1.x + 8),
+              (std::vector<float>{60, 57, 60, 50, 43, 50, -50, -50}));
+    EXPECT_EQ(std::vector<int>(through1.on_arc, through1.on_arc + 4),
+              (std::vector<int>{1, 1, 1, 0}));
+
+    const QuadrantBounds through3 = ArcQuadrantBounds(a, b, 50, 50, 10, -0.5f);
+    EXPECT_EQ(std::vector<float>(through3.y, through3.y + 8),
+              (std::vector<float>{40, 43, -50, -50, 57, 50, 40, 50}));
+    EXPECT_EQ(std::vector<float>(through3.x, through3.x + 8),
+              (std::vector<float>{57, 50, -50, -50, 40, 43, 40, 50}));
+    EXPECT_EQ(std::vector<int>(through3.on_arc, through3.on_arc + 4),
+              (std::vector<int>{1, 0, 1, 1}));
+}
+
+TEST(TraceBulgeArc, HalfCircleAlongTheTop) { EXPECT_EQ(Arc({10, 10}, {30, 10}, 0.5f), kTopHalf); }
+
+TEST(TraceBulgeArc, NegativeBulgeRunsAlongTheBottom) {
+    // Quadrants 1 and 2 mirror the walk below the horizontal line y = 10.
+    std::vector<Point> expected(kTopHalf.begin(), kTopHalf.begin() + 30);
+    for (Point& p : expected) p.y = static_cast<int16_t>(20 - p.y);
+    expected.insert(expected.end(), {{10, 10}, {30, 10}, {30, 10}, {10, 10}});
+    EXPECT_EQ(Arc({10, 10}, {30, 10}, -0.5f), expected);
+}
+
+TEST(TraceBulgeArc, CentresOnTheMarkerValuesStillDrawTheWholeArc) {
+    // Centre x 0 makes the unused quadrants' bounds equal to the centre, and centre x 5 makes
+    // the left end's bound equal to -cx: neither may add points off the arc or drop any of it.
+    for (int16_t dx : {-20, -15}) {
+        SCOPED_TRACE(dx);
+        const Point a{static_cast<int16_t>(10 + dx), 10};
+        const Point b{static_cast<int16_t>(30 + dx), 10};
+        EXPECT_EQ(Arc(a, b, 0.5f), Shifted(kTopHalf, dx, 0));
+    }
+    // The same on the other axis: the half circle turned a quarter, centred on y = 0.
+    const std::vector<Point> right = Arc({0, -10}, {0, 10}, 0.5f);
+    EXPECT_EQ(right.size(), 34u);
+    for (Point p : right) EXPECT_GE(p.x, 0) << p.x << "," << p.y;
+}
+
+TEST(TraceBulgeArc, RoomCutsTheWalkAndLeavesOutTheEndPoints) {
+    const std::vector<Point> five(kTopHalf.begin(), kTopHalf.begin() + 5);
+    EXPECT_EQ(Arc({10, 10}, {30, 10}, 0.5f, 5), five);
+    EXPECT_TRUE(Arc({10, 10}, {30, 10}, 0.5f, 0).empty());
+}
+
+TEST(TraceBulgeArc, RoundedCornerBulgesOutwards) {
+    // Bulge 0.207 over the chord (58, 54)-(60, 56): centre (57.9993, 56.0007), radius 2.0007.
+    // The walk's positions X = 1, Y = R; X = 2, Y = R - 1; X = 2, Y = R - 2 fall in quadrant 0
+    // (X = 0 lies just left of a's x); then the two end points. No axis point: neither bound
+    // lies on an axis.
+    EXPECT_EQ(Arc({58, 54}, {60, 56}, 0.207f),
+              (std::vector<Point>{{59, 54}, {60, 55}, {60, 56}, {58, 54}, {60, 56}}));
+}
+
+TEST(TraceBulgeArc, CoincidentEndsKeepOnlyTheEndPoints) {
+    EXPECT_EQ(Arc({7, 8}, {7, 8}, 0.207f), (std::vector<Point>{{7, 8}, {7, 8}}));
+    EXPECT_EQ(Arc({7, 8}, {7, 8}, 0.207f, 1), (std::vector<Point>{{7, 8}}));
+}
+
+std::vector<Point>& DotCentres() {
+    static std::vector<Point> dots;
+    return dots;
+}
+
+const DrawingElement* RecordDot(RenderContext&, const DrawingElement* element) {
+    DotCentres().push_back({element->shape.x, element->shape.y});
+    return element->next;
+}
+
+TEST(TraceBulgeArc, DottedArcsDotTheWalkAndStoreTheEndAndAxisPoints) {
+    // Pen 1: a dot at every fourth walk position (0, 4, 8, 12), in both quadrants.
+    ElementStyle dotted{};
+    dotted.line_type = 2;
+    DotCentres().clear();
+    SetElementDrawer(RecordDot);
+    Surface s;
+    int phase = 0;
+    Point out[8];
+    const int n = TraceBulgeArc(s.context, dotted, {10, 10}, {30, 10}, 0.5f, out, 8, phase);
+    SetElementDrawer(nullptr);
+    EXPECT_EQ(std::vector<Point>(out, out + n),
+              (std::vector<Point>{{10, 10}, {30, 10}, {30, 10}, {10, 10}}));
+    EXPECT_EQ(phase, 15 % 4);
+    // Element rows: 99 - screen row.
+    EXPECT_EQ(DotCentres(), (std::vector<Point>{{20, 99}, {20, 99}, {24, 98}, {16, 98}, {28, 95},
+                                                {12, 95}, {30, 91}, {10, 91}}));
+}
+
+TEST(Distance, IsEuclidean) {
+    EXPECT_EQ(Distance(0, 0, 3, 4), 5.0);
+    EXPECT_EQ(Distance(3, 4, 0, 0), 5.0);
+}
+
+}  // namespace
+}  // namespace kova

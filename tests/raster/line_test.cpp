@@ -1,0 +1,147 @@
+#include "raster/line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/element_drawer.h"
+#include "support/points.h"
+
+namespace kova {
+namespace {
+
+struct Surface {
+    RenderOptions options{{1, 2, 3, 4}, 3, 3, 21, 5, 0};
+    RenderContext context{};
+    Surface() {
+        context.height = 100;
+        context.stride = 104;
+        context.width = 100;
+        context.options = &options;
+    }
+};
+
+std::vector<Point> Trace(Surface& s, const ElementStyle& style, Point a, Point b, int room,
+                         int& phase) {
+    std::vector<Point> out(room > 0 ? room : 0, Point{-99, -99});
+    const int n = TraceLine(s.context, style, a, b, out.data(), room, phase);
+    out.resize(n);
+    return out;
+}
+
+std::vector<Point> Solid(Point a, Point b, int room = 1024) {
+    Surface s;
+    int phase = 0;
+    return Trace(s, ElementStyle{}, a, b, room, phase);
+}
+
+TEST(TraceLine, FollowsTheNearestPixelWithHalvesGoingForward) {
+    struct Case {
+        Point a, b;
+        std::vector<Point> expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        {{0, 0}, {2, 1}, {{0, 0}, {1, 1}, {2, 1}}},
+        {{5, 2}, {0, 0}, {{5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+        {{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {{0, 0}, {1, 5}, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}}},
+        {{0, 0}, {-1, -5}, {{0, 0}, {0, -1}, {0, -2}, {-1, -3}, {-1, -4}, {-1, -5}}},
+        {{3, 3}, {3, 3}, {{3, 3}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Solid(c.a, c.b), c.expected);
+}
+
+TEST(TraceLine, StopsAtTheRoomItIsGiven) {
+    EXPECT_EQ(Solid({0, 0}, {10, 0}, 4),
+              (std::vector<Point>{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    EXPECT_TRUE(Solid({0, 0}, {10, 0}, 0).empty());
+    EXPECT_TRUE(Solid({0, 0}, {10, 0}, -3).empty());
+}
+
+TEST(TraceLine, DashesRunOnAcrossAJoint) {
+    Surface s;
+    s.options.dash_on = 3;
+    s.options.dash_off = 2;
+    ElementStyle dashed{};
+    dashed.line_type = 1;
+    int phase = 0;
+    const std::vector<Point> first = Trace(s, dashed, {0, 0}, {12, 0}, 1024, phase);
+    std::vector<int16_t> xs;
+    for (Point p : first) xs.push_back(p.x);
+    EXPECT_EQ(xs, (std::vector<int16_t>{0, 1, 2, 5, 6, 7, 10, 11, 12}));
+    EXPECT_EQ(phase, 3);
+    // The next segment starts in the gap: its first two positions are left out.
+    const std::vector<Point> second = Trace(s, dashed, {12, 0}, {12, 5}, 1024, phase);
+    EXPECT_EQ(second, (std::vector<Point>{{12, 2}, {12, 3}, {12, 4}}));
+}
+
+TEST(TraceLine, DashLengthsAreTheLowBytesOfTheOptions) {
+    Surface s;
+    s.options.dash_on = 256 + 2;  // on 2
+    s.options.dash_off = 512 + 1; // off 1
+    ElementStyle dashed{};
+    dashed.line_type = 1;
+    int phase = 0;
+    EXPECT_EQ(Trace(s, dashed, {0, 0}, {5, 0}, 1024, phase),
+              (std::vector<Point>{{0, 0}, {1, 0}, {3, 0}, {4, 0}}));
+}
+
+std::vector<DrawingElement>& Dots() {
+    static std::vector<DrawingElement> dots;
+    return dots;
+}
+
+const DrawingElement* RecordDot(RenderContext&, const DrawingElement* element) {
+    Dots().push_back(*element);
+    return element->next;
+}
+
+TEST(TraceLine, DottedLinesDrawCirclesEverySoManyPositionsAndStoreNothing) {
+    Surface s;  // width class 1 reads cell 1: pen 2, so one dot every 1 + 6 positions
+    ElementStyle dotted{};
+    dotted.line_type = 2;
+    dotted.width_class = 1;
+    dotted.colour = 45;
+    Dots().clear();
+    SetElementDrawer(RecordDot);
+    int phase = 0;
+    Point out[4] = {{-99, -99}, {-99, -99}, {-99, -99}, {-99, -99}};
+    EXPECT_EQ(TraceLine(s.context, dotted, {0, 10}, {15, 10}, out, 4, phase), 0);
+    SetElementDrawer(nullptr);
+    for (Point p : out) EXPECT_EQ(p, (Point{-99, -99}));
+    EXPECT_EQ(phase, 16 % 7);
+
+    ASSERT_EQ(Dots().size(), 3u);
+    const int16_t xs[] = {0, 7, 14};
+    for (size_t i = 0; i < 3; ++i) {
+        const DrawingElement& dot = Dots()[i];
+        EXPECT_EQ(dot.kind, ElementKind::Shape);
+        EXPECT_EQ(dot.shape.shape_type, ShapeType::Circle);
+        EXPECT_EQ(dot.shape.x, xs[i]);
+        EXPECT_EQ(dot.shape.y, 89);  // row 10 of 100, counted from the bottom
+        EXPECT_EQ(dot.shape.diameter, 4);
+        EXPECT_EQ(dot.filled, 1);
+        EXPECT_EQ(dot.fill_colour, 45);
+        EXPECT_EQ(dot.colour, 0);
+        EXPECT_EQ(dot.width_class, 0);
+        EXPECT_EQ(dot.line_type, 0);
+        EXPECT_EQ(dot.shadow, 0);
+        EXPECT_EQ(dot.style_present, 0);
+    }
+}
+
+TEST(TraceLine, DottedLinesIgnoreTheRoom) {
+    Surface s;
+    ElementStyle dotted{};
+    dotted.line_type = 2;  // width class 0: pen 1, one dot every 4 positions
+    Dots().clear();
+    SetElementDrawer(RecordDot);
+    int phase = 0;
+    EXPECT_EQ(TraceLine(s.context, dotted, {0, 0}, {8, 0}, nullptr, 0, phase), 0);
+    SetElementDrawer(nullptr);
+    EXPECT_EQ(Dots().size(), 3u);
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster/shapes.h"
+#include "raster/transform.h"
+#include "support/points.h"
+
+namespace kova {
+namespace {
+
+struct Segment {
+    Point a, b;
+    bool operator==(const Segment& o) const { return a == o.a && b == o.b; }
+};
+
+void PrintTo(const Segment& s, std::ostream* os) {
+    PrintTo(s.a, os);
+    *os << "-";
+    PrintTo(s.b, os);
+}
+
+ShapeRecord ShapeAt(ShapeType type, int16_t x, int16_t y) {
+    ShapeRecord shape{};
+    shape.shape_type = type;
+    shape.x = x;
+    shape.y = y;
+    return shape;
+}
+
+std::vector<Segment> EllipseSegments(const ShapeRecord& shape, int32_t height) {
+    std::vector<Segment> segments;
+    ForEachEllipseSegment(shape, height, [&](Point a, Point b) { segments.push_back({a, b}); });
+    return segments;
+}
+
+TEST(EllipseOutline, CircleRunsFromTheExtremeRowsInwards) {
+    // Diameter 8 at (50, 40) on 100 rows: radius 4, centre row 59, four rows each way.
+    ShapeRecord circle = ShapeAt(ShapeType::Circle, 50, 40);
+    circle.diameter = 8;
+    const std::vector<Segment> segments = EllipseSegments(circle, 100);
+    ASSERT_EQ(segments.size(), 16u);
+    EXPECT_EQ(std::vector<Segment>(segments.begin(), segments.begin() + 4),
+              (std::vector<Segment>{{{50, 63}, {47, 62}},
+                                    {{50, 63}, {53, 62}},
+                                    {{50, 55}, {53, 56}},
+                                    {{50, 55}, {47, 56}}}));
+    // The last row is the centre row, at x offsets ±4 on both halves.
+    EXPECT_EQ(segments[12].b, (Point{46, 59}));
+    EXPECT_EQ(segments[13].b, (Point{54, 59}));
+}
+
+TEST(EllipseOutline, TinyCirclesHaveRadiusOne) {
+    for (uint8_t d : {0, 1, 2, 3}) {
+        ShapeRecord circle = ShapeAt(ShapeType::Circle, 10, 10);
+        circle.diameter = d;
+        const std::vector<Segment> segments = EllipseSegments(circle, 100);
+        ASSERT_EQ(segments.size(), 4u) << int(d);
+        // From the bottom pole (10, 90) to the centre row at offsets ±1.
+        EXPECT_EQ(segments[0], (Segment{{10, 90}, {9, 89}}));
+        EXPECT_EQ(segments[1], (Segment{{10, 90}, {11, 89}}));
+    }
+}
+
+TEST(EllipseOutline, EllipsesSpanTheirVerticalExtentInRows) {
+    // Width 20 and height 9: semi-axes 10 and R(4.5) = 5, so five rows each way from row 49.
+    ShapeRecord ellipse = ShapeAt(ShapeType::Ellipse, 30, 50);
+    ellipse.width = 20;
+    ellipse.height = 9;
+    const std::vector<Segment> segments = EllipseSegments(ellipse, 100);
+    ASSERT_EQ(segments.size(), 20u);
+    EXPECT_EQ(segments[0].a, (Point{30, 54}));
+    EXPECT_EQ(segments[2].a, (Point{30, 44}));
+    EXPECT_EQ(segments[16].b, (Point{20, 49}));
+    EXPECT_EQ(segments[17].b, (Point{40, 49}));
+
+    // Turned by 90 degrees it stands upright: ten rows each way, and the centre row reaches the
+    // short semi-axis 5 (the sine of the turn is 1 up to 1e-11, its cosine -0.0000037).
+    ellipse.rotation = 90;
+    const std::vector<Segment> upright = EllipseSegments(ellipse, 100);
+    ASSERT_EQ(upright.size(), 40u);
+    EXPECT_EQ(upright[0].a, (Point{30, 59}));
+    EXPECT_EQ(upright[36].b, (Point{25, 49}));
+    EXPECT_EQ(upright[37].b, (Point{35, 49}));
+}
+
+std::vector<Point> Outline(const RectangleOutline& outline) {
+    return std::vector<Point>(outline.points, outline.points + 9);
+}
+
+TEST(RectangleOutline, PlainRoundedAndTurned) {
+    ShapeRecord rect = ShapeAt(ShapeType::Rectangle, 50, 40);
+    rect.width = 20;
+    rect.height = 10;
+    // Without rounding each corner's two points coincide.
+    EXPECT_EQ(Outline(MakeRectangleOutline(rect, 100)),
+              (std::vector<Point>{{40, 54}, {60, 54}, {60, 54}, {60, 64}, {60, 64}, {40, 64},
+                                  {40, 64}, {40, 54}, {40, 54}}));
+    // Rounded: corner radius 0.2 * 10 = 2 cut from both ends of every edge.
+    rect.rounded = 1;
+    EXPECT_EQ(Outline(MakeRectangleOutline(rect, 100)),
+              (std::vector<Point>{{42, 54}, {58, 54}, {60, 56}, {60, 62}, {58, 64}, {42, 64},
+                                  {40, 62}, {40, 56}, {42, 54}}));
+
+    ShapeRecord square = ShapeAt(ShapeType::Square, 50, 40);
+    square.side = 20;
+    square.rounded = 1;
+    square.rotation = 30;
+    const RectangleOutline turned = MakeRectangleOutline(square, 100);
+    EXPECT_EQ(turned.points[0], (Point{50, 47}));
+    EXPECT_EQ(turned.points[1], (Point{60, 53}));
+    EXPECT_EQ(turned.points[2], (Point{62, 59}));
+}
+
+std::vector<Point> Polygon(uint8_t sides_code, uint8_t size, uint8_t star, uint8_t angle = 0) {
+    ShapeRecord shape = ShapeAt(star ? ShapeType::Star : ShapeType::Polygon, 50, 40);
+    shape.sides_code = sides_code;
+    shape.size = size;
+    shape.point_angle_code = angle;
+    Point out[PolygonOutlineCapacity];
+    return std::vector<Point>(out, out + MakePolygonOutline(shape, 100, star, out));
+}
+
+TEST(PolygonOutline, PolygonsStandOnAHorizontalEdge) {
+    EXPECT_EQ(Polygon(0, 20, 0), (std::vector<Point>{{59, 64}, {50, 49}, {41, 64}, {59, 64}}));
+    EXPECT_EQ(Polygon(1, 20, 0),
+              (std::vector<Point>{{57, 66}, {57, 52}, {43, 52}, {43, 66}, {57, 66}}));
+    EXPECT_EQ(Polygon(7, 20, 0).size(), 11u);
+}
+
+TEST(PolygonOutline, FivePointedStarPointsUp) {
+    EXPECT_EQ(Polygon(2, 40, 1, 36),
+              (std::vector<Point>{{62, 75}, {57, 61}, {69, 53}, {54, 53}, {50, 39}, {46, 53},
+                                  {31, 53}, {43, 61}, {38, 75}, {50, 67}, {62, 75}}));
+}
+
+TEST(TransformPoint, TurnsScalesAndMirrors) {
+    // cos(90 * 0.017453333333333335) is about -0.0000037, not 0: X rounds to 0.
+    EXPECT_EQ(TransformPoint({10, 0}, 100, 50, 90, 0, 1, 0, 1), (Point{100, 60}));
+    // Unturned: X = 10 * 2 = 20 and Y = 5 * 3 = 15, both mirrored.
+    EXPECT_EQ(TransformPoint({10, 5}, 100, 50, 0, 1, 2, 1, 3), (Point{80, 35}));
+    // The result keeps the low 16 bits.
+    EXPECT_EQ(TransformPoint({1, 0}, 32767, 0, 0, 0, 1, 0, 1), (Point{-32768, 0}));
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,149 @@
+#include "raster/shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "raster/element_drawer.h"
+#include "support/points.h"
+#include "support/surface.h"
+
+namespace kova {
+namespace {
+
+using test::Surface;
+using Cells = std::map<std::pair<int, int>, int>;  // painted cell -> stored colour
+
+constexpr int Ink = 45;
+constexpr int Fill = 18;
+
+Cells Painted(const Surface& s) {
+    Cells cells;
+    for (int y = 0; y < s.context.height; ++y) {
+        for (int x = 0; x < s.context.stride; ++x) {
+            if (const int v = s.Pixel(x, y)) cells[{x, y}] = v;
+        }
+    }
+    return cells;
+}
+
+DrawingElement ShapeAt(ShapeType type, int16_t x, int16_t y) {
+    DrawingElement element{};
+    element.kind = ElementKind::Shape;
+    element.shape.shape_type = type;
+    element.shape.x = x;
+    element.shape.y = y;
+    return element;
+}
+
+// Pen 1 in width class 1, so that the outline keeps its own colour.
+ElementStyle PenOne(Surface& s, bool filled) {
+    s.options.line_width[1] = 1;
+    ElementStyle style{};
+    style.kind = static_cast<int32_t>(ElementKind::Shape);
+    style.width_class = 1;
+    style.colour = Ink;
+    style.fill_colour = Fill;
+    style.filled = filled;
+    return style;
+}
+
+TEST(DrawRectangleShape, PlainOutlineIsItsFourEdges) {
+    Surface s(104, 100, 6);
+    DrawingElement rect = ShapeAt(ShapeType::Rectangle, 50, 40);
+    rect.shape.width = 20;
+    rect.shape.height = 10;
+    ElementStyle style = PenOne(s, false);
+    EXPECT_EQ(DrawRectangleShape(s.context, rect, style), 0);
+    Cells expected;
+    for (int x = 40; x <= 60; ++x) expected[{x, 54}] = expected[{x, 64}] = Ink;
+    for (int y = 54; y <= 64; ++y) expected[{40, y}] = expected[{60, y}] = Ink;
+    EXPECT_EQ(Painted(s), expected);
+}
+
+TEST(DrawRectangleShape, RoundedAndFilled) {
+    Surface s(104, 100, 6);
+    DrawingElement rect = ShapeAt(ShapeType::Rectangle, 50, 40);
+    rect.shape.width = 20;
+    rect.shape.height = 10;
+    rect.shape.rounded = 1;
+    ElementStyle style = PenOne(s, true);
+    DrawRectangleShape(s.context, rect, style);
+    const Cells painted = Painted(s);
+    // The top-right corner arc (58, 54)-(60, 56) passes (59, 54) and (60, 55), cutting off the
+    // corner pixel (60, 54).
+    for (std::pair<int, int> p : {std::pair{42, 54}, {58, 54}, {59, 54}, {60, 55}, {60, 56},
+                                  {60, 62}, {58, 64}, {42, 64}, {40, 62}, {40, 56}}) {
+        EXPECT_EQ(painted.count(p) ? painted.at(p) : 0, Ink) << p.first << "," << p.second;
+    }
+    EXPECT_EQ(painted.count({60, 54}), 0u);
+    EXPECT_EQ(painted.at({50, 59}), Fill);
+    EXPECT_EQ(painted.at({41, 59}), Fill);
+    // Nothing outside the box 40..60 x 54..64.
+    for (const auto& [p, v] : painted) {
+        EXPECT_TRUE(p.first >= 40 && p.first <= 60 && p.second >= 54 && p.second <= 64);
+    }
+}
+
+TEST(DrawEllipseShape, FilledCircleHasItsPolesAndInside) {
+    Surface s(104, 100, 6);
+    DrawingElement circle = ShapeAt(ShapeType::Circle, 50, 40);
+    circle.shape.diameter = 8;
+    ElementStyle style = PenOne(s, true);
+    EXPECT_EQ(DrawEllipseShape(s.context, circle, style), 0);
+    const Cells painted = Painted(s);
+    for (std::pair<int, int> p : {std::pair{50, 63}, {50, 55}, {46, 59}, {54, 59}}) {
+        EXPECT_EQ(painted.count(p) ? painted.at(p) : 0, Ink) << p.first << "," << p.second;
+    }
+    EXPECT_EQ(painted.at({50, 59}), Fill);
+    EXPECT_EQ(painted.count({46, 55}), 0u);
+}
+
+TEST(DrawPolygonShape, UnfilledTriangle) {
+    Surface s(104, 100, 6);
+    DrawingElement triangle = ShapeAt(ShapeType::Polygon, 50, 40);
+    triangle.shape.size = 20;
+    ElementStyle style = PenOne(s, false);
+    EXPECT_EQ(DrawPolygonShape(s.context, triangle, style, 0), 0);
+    const Cells painted = Painted(s);
+    // The bottom edge (59, 64)-(41, 64) and the three vertices; the inside stays clear.
+    for (int x = 41; x <= 59; ++x) EXPECT_EQ(painted.count({x, 64}), 1u) << x;
+    EXPECT_EQ(painted.count({50, 49}), 1u);
+    EXPECT_EQ(painted.count({50, 60}), 0u);
+}
+
+std::vector<Point>& DotCentres() {
+    static std::vector<Point> dots;
+    return dots;
+}
+
+const DrawingElement* RecordDot(RenderContext&, const DrawingElement* element) {
+    DotCentres().push_back({element->shape.x, element->shape.y});
+    return element->next;
+}
+
+TEST(DrawPolygonShape, DotsRunOnAcrossTheEdges) {
+    // Pen 1 dots every 4 positions around the square of sides_code 1 and size 20, on screen
+    // (57, 66) (57, 52) (43, 52) (43, 66): four edges of 15 positions each.
+    Surface s(104, 100, 6);
+    DrawingElement square = ShapeAt(ShapeType::Polygon, 50, 40);
+    square.shape.sides_code = 1;
+    square.shape.size = 20;
+    ElementStyle style{};
+    style.line_type = 2;
+    DotCentres().clear();
+    SetElementDrawer(RecordDot);
+    DrawPolygonShape(s.context, square, style, 0);
+    SetElementDrawer(nullptr);
+    // 60 positions in all, a dot at every fourth: 4 + 4 + 4 + 3.
+    ASSERT_EQ(DotCentres().size(), 15u);
+    EXPECT_EQ(DotCentres()[0], (Point{57, 33}));  // screen (57, 66), element row 99 - 66
+    // Position 16 is the second of the second edge: screen (56, 52).
+    EXPECT_EQ(DotCentres()[4], (Point{56, 47}));
+    EXPECT_TRUE(Painted(s).empty());
+}
+
+}  // namespace
+}  // namespace kova
