@@ -804,7 +804,12 @@ Decompiled DecompileDrawing(const std::vector<uint8_t>& bytes, const std::string
     BitSink found;
     found.original = &bytes;
     HeaderChoices header_choices;
-    WriteHeader(found, header, header_choices);
+    try {
+        WriteHeader(found, header, header_choices);
+    } catch (const EncodeError& error) {
+        result.warnings.push_back(std::string("the header: ") + error.what());
+        whole = false;
+    }
     items.push_back(HeaderItem(header, header_choices));
 
     EncodeState state;
