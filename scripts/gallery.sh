@@ -2,11 +2,16 @@
 # Renders the example drawings into docs/gallery/ (a PNG for a still drawing, a GIF for an
 # animation, at twice the size of the default 160x120 screen) and rewrites the gallery table of
 # README.md between its two gallery markers.
+#   scripts/gallery.sh            build, then render with the built kova
+#   KOVA=path/to/kova scripts/gallery.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
-kova="$root/build/tools/kova/kova"
+# KOVA names a kova binary to use instead of building one.
+if [ -z "${KOVA:-}" ]; then
+  "$root/scripts/setup.sh"
+  "$root/scripts/build.sh" "$root/build"
+fi
+kova=${KOVA:-"$root/build/tools/kova/kova"}
 out="$root/docs/gallery"
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.gif
