@@ -25,9 +25,9 @@ TEST(CompileErrors, NameTheLineColumnAndFault) {
         {header + "Shape shape_type=Circle x=3 y=3\n  diameter=40\n", 3, 12, "diameter 40 does not fit in 4 bits (0..15)"},
         {header + "Shape shape_type=Dot x=15 y=3\n", 2, 24, "x 15 is beyond the axis: grid positions run 0..14"},
         {header + "Stroke colour=5 points=(1, 1)\n", 2, 15, "colour 5 is beyond colour mode 1 (values 0..3)"},
-        {header + "Stroke relative=1 points=(0, 0) (9, 0)\n", 2, 26,
+        {header + "Stroke relative=1 points=(0, 0) (9, 0)\n", 2, 33,
          "point 1 x: relative step 9 is beyond the relative width of 4 bits (steps -7..7)"},
-        {"header own_scale_allowed=1\nStroke own_scale=1 points=(0, 0) (8, 0)\n", 2, 27,
+        {"header own_scale_allowed=1\nStroke own_scale=1 points=(0, 0) (8, 0)\n", 2, 34,
          "point 1 x: relative step 8 is beyond the relative width of 4 bits (steps -7..7)"},
         {"header strokes_only=1\nStroke points=(1, 1)\nShape shape_type=Dot x=1 y=1\n", 3, 1,
          "a Shape cannot be written while the header's strokes_only is set"},
@@ -37,6 +37,7 @@ TEST(CompileErrors, NameTheLineColumnAndFault) {
         {"header no_bulges=1\nStroke points=(1, 1) (2, 2) bulges=3\n", 2, 36,
          "bulges cannot be written while the header's no_bulges is set"},
         {header + "Stroke points=(1, 1) (2 2)\n", 2, 25, "points takes a list of (x, y) points"},
+        {header + "Stroke points=(1, 1) (2, 2)\n  (3, 15)\n", 3, 3, "point 2 y 15 is beyond the axis: grid positions run 0..14"},
         {"# nothing above\n  Stroke\n", 2, 3, "an indented line continues an item, but none has begun"},
     };
     for (const Case& c : cases) {

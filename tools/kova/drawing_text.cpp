@@ -252,10 +252,17 @@ int FlagValue(const Field& field) { return BoundedNumber(field, 1); }
 
 // Where a fault of a field's value is reported: at the value, or at the item for a field the text
 // leaves out.
-TextPos PosOf(const Item* item, const std::string& field) {
+TextPos PosOf(const Item* item, const std::string& field, int index = -1) {
     if (!item) return TextPos{1, 1};
     const Field* f = item->Find(field);
     if (!f) return item->pos;
+    if (index >= 0) {
+        // The index-th entry: a point opens with its parenthesis, a number stands alone.
+        int seen = -1;
+        for (const Token& t : f->value) {
+            if ((field == "points" ? t.type == Token::Open : t.type == Token::Number) && ++seen == index) return t.pos;
+        }
+    }
     return f->value.empty() ? f->pos : f->value.front().pos;
 }
 
@@ -704,7 +711,7 @@ AuthoredElement CompileItem(const Item& item, EncodeState& state, BitSink& out) 
     try {
         WriteElement(out, state, e);
     } catch (const EncodeError& error) {
-        throw TextError(PosOf(&item, error.field), error.what());
+        throw TextError(PosOf(&item, error.field, error.index), error.what());
     }
     return e;
 }

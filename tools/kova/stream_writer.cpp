@@ -271,7 +271,22 @@ void PutLater(BitSink& out, const PointListContext& ctx, AuthoredElement& elemen
     out.Put(static_cast<uint32_t>(code), ctx.r);
 }
 
+void WritePointListEntries(BitSink& out, const PointListContext& ctx, AuthoredElement& element, int bulge_mode,
+                           int& at);
+
+// Writes the point list; a fault names the point it concerns.
 void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& element, int bulge_mode) {
+    int at = -1;
+    try {
+        WritePointListEntries(out, ctx, element, bulge_mode, at);
+    } catch (EncodeError& error) {
+        if (error.field == "points" || error.field == "bulges") error.index = error.field == "bulges" ? at - 1 : at;
+        throw;
+    }
+}
+
+void WritePointListEntries(BitSink& out, const PointListContext& ctx, AuthoredElement& element, int bulge_mode,
+                           int& at) {
     const DrawingElement& r = element.record;
     const int n = static_cast<int>(element.points.size());
     const bool bulges = r.stroke.has_bulges;
@@ -290,6 +305,7 @@ void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& 
     }
     const std::vector<int> given_levels = choices.explicit_levels;
     choices.explicit_levels.clear();
+    at = 0;
     PutPosition(out, element.points[0].x, ctx.widths.x, ctx.widths.axis_x, !ctx.widths.carried,
                 ctx.beyond_axis, "points", "point 0 x");
     KOVA_REQUIRE(element.points[0].x != Ones(ctx.widths.x), "points",
@@ -297,6 +313,7 @@ void WritePointList(BitSink& out, const PointListContext& ctx, AuthoredElement& 
     PutPosition(out, element.points[0].y, ctx.widths.y, ctx.widths.axis_y, !ctx.widths.carried,
                 ctx.beyond_axis, "points", "point 0 y");
     for (int i = 1; i < n; ++i) {
+        at = i;
         bool explicit_level = false;
         if (bulges) {
             const int level = element.bulges[i - 1];

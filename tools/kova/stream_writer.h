@@ -21,6 +21,7 @@ public:
     EncodeError(std::string field_name, const std::string& message)
         : std::runtime_error(message), field(std::move(field_name)) {}
     std::string field;
+    int index = -1;  // the entry of a list field it concerns (a point), or -1
 };
 
 // Bits written so far. With `original` set the sink is in discovery mode: every encoding choice
