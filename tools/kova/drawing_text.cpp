@@ -464,6 +464,16 @@ std::string BitString(const std::vector<uint8_t>& bytes, int64_t from, int64_t t
     return s;
 }
 
+void SetOrAdd(Item& item, const Field& field) {
+    for (Field& f : item.fields) {
+        if (f.name == field.name) {
+            f = field;
+            return;
+        }
+    }
+    item.fields.push_back(field);
+}
+
 // The header item: the fields that differ from the defaults, then those that the defaults would
 // set otherwise, then the coding choices that differ from the shortest.
 Item HeaderItem(const DrawingHeader& header, const HeaderChoices& found) {
@@ -471,7 +481,9 @@ Item HeaderItem(const DrawingHeader& header, const HeaderChoices& found) {
     HeaderChoices none;
     const DrawingHeader defaults = HeaderOfItem(nullptr, none);
     for (const HeaderField& f : kHeaderFields) {
-        if (f.get(header) != f.get(defaults) || std::string(f.name) == "colour_mode") {
+        const std::string name = f.name;
+        if (name == "has_palette") continue;  // follows from the palette, stated below when it does not
+        if (f.get(header) != f.get(defaults) || name == "colour_mode") {
             item.fields.push_back(NumberField(f.name, f.get(header)));
         }
     }
@@ -491,26 +503,13 @@ Item HeaderItem(const DrawingHeader& header, const HeaderChoices& found) {
         if (f && f != *HeaderChoice(chosen, name)) item.fields.push_back(NumberField(name, *f));
     }
     auto index_word = [&](const char* name, const std::optional<int>& f, const std::optional<int>& c) {
-        if (!f || f == c) return;
-        for (Field& field : item.fields) {
-            if (field.name == name) field = WordField(name, PaletteWord(*f));
-        }
-        if (!item.Find(name)) item.fields.push_back(WordField(name, PaletteWord(*f)));
+        if (f && f != c) SetOrAdd(item, WordField(name, PaletteWord(*f)));
     };
     index_word("default_colour", found.default_colour_index, chosen.default_colour_index);
     index_word("default_fill_colour", found.default_fill_colour_index, chosen.default_fill_colour_index);
     return item;
 }
 
-void SetOrAdd(Item& item, const Field& field) {
-    for (Field& f : item.fields) {
-        if (f.name == field.name) {
-            f = field;
-            return;
-        }
-    }
-    item.fields.push_back(field);
-}
 
 std::vector<int> SetList(const std::set<int>& s) { return std::vector<int>(s.begin(), s.end()); }
 
