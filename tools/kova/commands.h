@@ -16,6 +16,7 @@ public:
 };
 
 void AddInfoCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 void AddCompileCommand(CLI::App& app);
 void AddDecompileCommand(CLI::App& app);
 

@@ -1,6 +1,5 @@
 // kova info: the header and the parsed element list of a drawing, and with a target size its
 // layout on that target and the elements mapped to its pixels.
-#include <charconv>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "drawing_json.h"
 #include "layout/fitting.h"
 #include "reader/parse_drawing.h"
+#include "target_size.h"
 
 namespace kova::tool {
 namespace {
@@ -22,28 +22,6 @@ struct InfoOptions {
     std::string size;   // WxH, with --size
     bool plain = false;
 };
-
-// One side of a target size: a whole number from 1 to 65535.
-std::optional<uint16_t> Side(std::string_view text) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value == 0 || value > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(value);
-}
-
-TargetSize ParseTargetSize(const std::string& text) {
-    const std::size_t x = text.find('x');
-    if (x != std::string::npos) {
-        const std::optional<uint16_t> width = Side(std::string_view(text).substr(0, x));
-        const std::optional<uint16_t> height = Side(std::string_view(text).substr(x + 1));
-        if (width && height) return {*width, *height};
-    }
-    throw UsageError("invalid --size \"" + text +
-                     "\": expected WxH, two whole numbers from 1 to 65535");
-}
 
 Json ElementsJson(const DrawingHeader& header, Json (*element_json)(const DrawingElement&)) {
     Json elements = Json::array();

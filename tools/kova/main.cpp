@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     CLI::App app{"kova: inspect, render and author Kova line drawings (.kva)"};
     app.require_subcommand(1);
     kova::tool::AddInfoCommand(app);
+    kova::tool::AddRenderCommand(app);
     kova::tool::AddCompileCommand(app);
     kova::tool::AddDecompileCommand(app);
     try {

@@ -1,0 +1,445 @@
+// kova render: drawings decoded as the viewer decodes them, written as PNG, GIF or JSON.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "commands.h"
+#include "drawing_file.h"
+#include "drawing_json.h"
+#include "image_files.h"
+#include "target_size.h"
+#include "viewer/decode.h"
+#include "viewer/frames.h"
+
+namespace kova::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Rgb kScreenGrey{170, 170, 170};
+
+struct RenderArgs {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string size = "160x120";
+    bool portrait = false;
+    std::string colour = "color";
+    int fps = 0;
+    bool no_animation = false;
+    std::string format;
+    std::string frames_dir;
+    bool frame_only = false;
+    int scale = 1;
+    int jobs = 0;
+};
+
+// What every input is decoded with.
+struct RenderSettings {
+    ScreenSize screen;
+    bool portrait;
+    int colour_request;
+    int fps;
+    bool animation_on;
+    std::string format;           // png, gif or json
+    bool frame_only;
+    int scale;
+};
+
+// Where one input's results go; output "-" is standard output, frames_prefix empty for none.
+struct Job {
+    std::string input;
+    std::string output;
+    std::string frames_prefix;
+};
+
+struct Decoded {
+    int file_size;
+    DecodeOutcome outcome;
+    FrameTable table;
+    std::vector<DirtyRect> dirty;  // as the renderer left them
+    FrameFormat format;
+};
+
+// A rectangle of the screen, right and bottom exclusive.
+struct Region {
+    int left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Decoded Decode(const std::vector<uint8_t>& bytes, const RenderSettings& s, const std::string& path) {
+    FileBuffer file{};
+    std::copy(bytes.begin(), bytes.end(), file.data);
+    file.length = static_cast<int>(bytes.size());
+
+    DecodeSettings settings{};
+    settings.file = &file;
+    settings.screen = s.screen;
+    settings.portrait = s.portrait;
+    settings.options = RenderOptions{{1, 2, 3, 4}, 3, 3, 21, s.colour_request, 0};
+    settings.animation_on = s.animation_on;
+    settings.frame_rate = s.fps;
+    settings.timer_delay = kDefaultTimerDelay;
+
+    Decoded d{static_cast<int>(bytes.size()), {}, {}, {}, {}};
+    d.outcome = DecodeDrawing(settings, d.table);
+    if (!d.outcome.installed) throw ToolError(path + ": not enough memory for the frames");
+    for (int k = 0; k < d.table.count(); ++k) d.dirty.push_back(d.table.slots()[k].dirty);
+    d.format = {d.outcome.stride, d.outcome.drawing.height, d.outcome.bits_per_pixel,
+                d.outcome.background, d.outcome.mono_ink};
+    return d;
+}
+
+// Frame k on its own, the whole surface.
+FrameImage WholeFrame(const Decoded& d, int k) {
+    const DirtyRect all{0, 0, static_cast<int16_t>(d.format.stride - 1),
+                        static_cast<int16_t>(d.format.height - 1)};
+    return ConvertFrame(d.table.slots()[k].pixels, all, d.format);
+}
+
+// Shows frame k on the screen as playback does: the image of its dirty rectangle is copied over
+// what the screen showed, the frames centred by stride and height, cut to the screen. Returns the
+// part of the screen that was written.
+Region ShowFrame(FrameImage& screen, const Decoded& d, int k) {
+    DirtyRect rect = d.dirty[k];
+    FixInvertedRect(rect);
+    const FrameImage image = ConvertFrame(d.table.slots()[k].pixels, rect, d.format);
+    const int left = (screen.width - d.format.stride) / 2 + rect.left;
+    const int top = (screen.height - d.format.height) / 2 + rect.top;
+    const Region region{std::max(left, 0), std::max(top, 0),
+                        std::min(left + image.width, screen.width),
+                        std::min(top + image.height, screen.height)};
+    for (int y = region.top; y < region.bottom; ++y) {
+        for (int x = region.left; x < region.right; ++x) {
+            screen.pixels[static_cast<std::size_t>(y) * screen.width + x] =
+                image.at(x - left, y - top);
+        }
+    }
+    return region;
+}
+
+FrameImage Crop(const FrameImage& image, const Region& r) {
+    FrameImage part;
+    part.width = r.right - r.left;
+    part.height = r.bottom - r.top;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) part.pixels.push_back(image.at(x, y));
+    }
+    return part;
+}
+
+FrameImage EmptyScreen(const Decoded& d) {
+    FrameImage screen;
+    screen.width = d.outcome.screen.width;
+    screen.height = d.outcome.screen.height;
+    screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, kScreenGrey);
+    return screen;
+}
+
+std::vector<uint8_t> Png(const FrameImage& image, int scale, const std::string& path) {
+    std::vector<uint8_t> bytes = EncodePng(Enlarge(image, scale));
+    if (bytes.empty()) throw ToolError(path + ": the PNG encoder failed");
+    return bytes;
+}
+
+// The animation as the screen plays it: the whole screen after frame 0, then at every later frame
+// the part its copy changed. A frame that changes nothing still takes its turn, as a one-pixel
+// patch of what the screen already shows.
+std::vector<uint8_t> Gif(const Decoded& d, int scale, const std::string& path) {
+    FrameImage screen = EmptyScreen(d);
+    std::vector<GifPatch> patches;
+    for (int k = 0; k < d.table.count(); ++k) {
+        Region region = ShowFrame(screen, d, k);
+        if (k == 0) region = {0, 0, screen.width, screen.height};
+        if (region.empty()) region = {0, 0, 1, 1};
+        patches.push_back(
+            {region.left * scale, region.top * scale, Enlarge(Crop(screen, region), scale)});
+    }
+    std::vector<uint8_t> bytes = EncodeGif(screen.width * scale, screen.height * scale, patches,
+                                           d.outcome.plan.timer_delay);
+    if (bytes.empty()) throw ToolError(path + ": the GIF encoder failed");
+    return bytes;
+}
+
+std::string Base64(const uint8_t* data, std::size_t size) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((size + 2) / 3 * 4);
+    for (std::size_t i = 0; i < size; i += 3) {
+        const unsigned n = data[i] << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) |
+                           (i + 2 < size ? data[i + 2] : 0);
+        text += kDigits[n >> 18 & 63];
+        text += kDigits[n >> 12 & 63];
+        text += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+        text += i + 2 < size ? kDigits[n & 63] : '=';
+    }
+    return text;
+}
+
+std::vector<uint8_t> JsonBytes(const Decoded& d) {
+    const DecodeOutcome& o = d.outcome;
+    Json frames = Json::array();
+    for (int k = 0; k < d.table.count(); ++k) {
+        const DirtyRect& r = d.dirty[k];
+        frames.push_back({{"dirty", {r.left, r.top, r.right, r.bottom}},
+                          {"pixels", Base64(d.table.slots()[k].pixels, d.table.frame_size())}});
+    }
+    const Json json{{"file_size", d.file_size},
+                    {"screen", {o.screen.width, o.screen.height}},
+                    {"drawing_size", {o.drawing.width, o.drawing.height}},
+                    {"stride", o.stride},
+                    {"height", o.drawing.height},
+                    {"bits_per_pixel", o.bits_per_pixel},
+                    {"background", o.background},
+                    {"mono_ink", o.mono_ink},
+                    {"anim_flags", o.anim_flags},
+                    {"animated", o.plan.animated},
+                    {"frame_rate", o.plan.frame_rate},
+                    {"timer_delay", o.plan.timer_delay},
+                    {"line_widths", o.line_widths},
+                    {"frames", frames}};
+    const std::string text = json.dump(2) + "\n";
+    return {text.begin(), text.end()};
+}
+
+// Permissions of a new file under the process's umask. Taken once, before any worker starts,
+// because reading the umask means setting it.
+mode_t OutputMode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// Writes bytes to a temporary file beside path and renames it into place, so that a failure
+// leaves no half-written file.
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (path == "-") {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+            std::fflush(stdout) != 0) {
+            throw ToolError("standard output: " + std::generic_category().message(errno));
+        }
+        return;
+    }
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) throw ToolError(path + ": " + std::generic_category().message(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            unlink(temp.c_str());
+            throw ToolError(path + ": " + std::generic_category().message(error));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file private; an output gets the usual permissions.
+    fchmod(fd, OutputMode());
+    if (close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        throw ToolError(path + ": " + std::generic_category().message(error));
+    }
+}
+
+void RenderOne(const Job& job, const RenderSettings& s) {
+    const Decoded d = Decode(ReadDrawingFile(job.input), s, job.input);
+    if (s.format == "json") {
+        WriteWhole(job.output, JsonBytes(d));
+    } else if (s.format == "gif") {
+        WriteWhole(job.output, Gif(d, s.scale, job.output));
+    } else if (s.frame_only) {
+        WriteWhole(job.output, Png(WholeFrame(d, 0), s.scale, job.output));
+    } else {
+        FrameImage screen = EmptyScreen(d);
+        ShowFrame(screen, d, 0);
+        WriteWhole(job.output, Png(screen, s.scale, job.output));
+    }
+    if (job.frames_prefix.empty()) return;
+    FrameImage screen = EmptyScreen(d);
+    for (int k = 0; k < d.table.count(); ++k) {
+        char number[16];
+        std::snprintf(number, sizeof number, "-%02d.png", k);
+        const std::string path = job.frames_prefix + number;
+        if (s.frame_only) {
+            WriteWhole(path, Png(WholeFrame(d, k), s.scale, path));
+        } else {
+            ShowFrame(screen, d, k);
+            WriteWhole(path, Png(screen, s.scale, path));
+        }
+    }
+}
+
+// Renders one job; the result is empty, or the failure naming the file and the reason.
+std::string Attempt(const Job& job, const RenderSettings& s) {
+    try {
+        RenderOne(job, s);
+        return {};
+    } catch (const ToolError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return job.input + ": " + e.what();
+    }
+}
+
+// Failures as they happen and, on a terminal, a progress bar below them.
+class Progress {
+public:
+    Progress(int total, bool bar) : total_(total), bar_(bar) {}
+
+    void Done(const std::string* failure) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        if (bar_) std::fputs("\r\033[K", stderr);
+        if (failure) std::fprintf(stderr, "kova: %s\n", failure->c_str());
+        if (bar_) {
+            constexpr int kWidth = 30;
+            const int filled = done_ * kWidth / total_;
+            std::fprintf(stderr, "[%s%s] %d/%d", std::string(filled, '#').c_str(),
+                         std::string(kWidth - filled, ' ').c_str(), done_, total_);
+            if (done_ == total_) std::fputs("\r\033[K", stderr);
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    std::mutex mutex_;
+    int done_ = 0;
+    int total_;
+    bool bar_;
+};
+
+std::string FormatOf(const RenderArgs& a, bool to_folder) {
+    if (!a.format.empty()) return a.format;
+    if (to_folder) return "png";
+    if (a.output == "-") return "json";
+    const std::string ext = fs::path(a.output).extension().string();
+    for (const char* known : {"png", "gif", "json"}) {
+        if (ext == std::string(".") + known) return known;
+    }
+    throw UsageError("cannot tell the format from " + a.output + "; give --format");
+}
+
+std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string& format) {
+    std::vector<Job> jobs;
+    std::map<std::string, std::string> taken;
+    for (const std::string& input : a.inputs) {
+        const std::string stem = fs::path(input).stem().string();
+        Job job{input, a.output, {}};
+        if (to_folder) job.output = (fs::path(a.output) / (stem + "." + format)).string();
+        if (!a.frames_dir.empty()) job.frames_prefix = (fs::path(a.frames_dir) / stem).string();
+        const auto [at, fresh] = taken.emplace(job.output, input);
+        if (!fresh) {
+            throw UsageError(input + " and " + at->second + " would both write " + job.output);
+        }
+        jobs.push_back(job);
+    }
+    return jobs;
+}
+
+void MakeFolder(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error || !fs::is_directory(path)) {
+        throw ToolError(path + ": " + (error ? error.message() : std::string("not a folder")));
+    }
+}
+
+void Run(const RenderArgs& a) {
+    const bool many = a.inputs.size() > 1;
+    if (many && a.output == "-") throw UsageError("several inputs need a folder, not -");
+    std::error_code ignored;
+    const bool to_folder = many || (a.output != "-" && fs::is_directory(a.output, ignored));
+    const std::string format = FormatOf(a, to_folder);
+    if (a.frame_only && format != "png") {
+        throw UsageError("--frame-only applies to PNG output only");
+    }
+    const std::map<std::string, int> requests{{"bw", 1}, {"gray", 3}, {"color", 5}};
+    const TargetSize size = ParseTargetSize(a.size);
+    const RenderSettings settings{{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps,
+                                  !a.no_animation, format, a.frame_only, a.scale};
+    const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
+    OutputMode();
+    if (to_folder) MakeFolder(a.output);
+    if (!a.frames_dir.empty()) MakeFolder(a.frames_dir);
+
+    if (!many) {
+        const std::string failure = Attempt(jobs[0], settings);
+        if (!failure.empty()) throw ToolError(failure);
+        return;
+    }
+    const int total = static_cast<int>(jobs.size());
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = std::min(total, a.jobs > 0 ? a.jobs : cores);
+    Progress progress(total, isatty(STDERR_FILENO) == 1);
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    const auto work = [&] {
+        for (int i = next++; i < total; i = next++) {
+            const std::string failure = Attempt(jobs[i], settings);
+            if (!failure.empty()) ++failed;
+            progress.Done(failure.empty() ? nullptr : &failure);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failed > 0) {
+        throw ToolError(std::to_string(failed.load()) + " of " + std::to_string(total) +
+                        " drawings could not be rendered");
+    }
+}
+
+}  // namespace
+
+void AddRenderCommand(CLI::App& app) {
+    auto a = std::make_shared<RenderArgs>();
+    CLI::App* render = app.add_subcommand(
+        "render", "Decode drawings as the viewer does and write PNG, GIF or JSON");
+    render->add_option("FILE", a->inputs, "Drawing files (.kva)")->required();
+    render->add_option("-o,--output", a->output,
+                       "Output file, - for standard output, or a folder for one output per input")
+        ->required();
+    render->add_option("--size", a->size, "Target screen WxH before the orientation rule")
+        ->capture_default_str();
+    render->add_flag("--portrait", a->portrait, "Portrait orientation (default landscape)");
+    render->add_option("--colour,--color", a->colour, "Colour depth requested: bw, gray or color")
+        ->check(CLI::IsMember({"bw", "gray", "color"}))
+        ->capture_default_str();
+    render->add_option("--fps", a->fps, "Requested frames per second, 0 for the default of 12")
+        ->capture_default_str();
+    render->add_flag("--no-animation", a->no_animation, "Animation off: one frame");
+    render->add_option("--format", a->format, "png, gif or json (default: from the output name)")
+        ->check(CLI::IsMember({"png", "gif", "json"}));
+    render->add_option("--frames", a->frames_dir, "Also write every frame as numbered PNGs here");
+    render->add_flag("--frame-only", a->frame_only,
+                     "PNG of the frame alone (stride x height) instead of the whole screen");
+    render->add_option("--scale", a->scale, "Enlarge by whole pixels")
+        ->check(CLI::Range(1, 16))
+        ->capture_default_str();
+    render->add_option("--jobs,-j", a->jobs, "Drawings rendered at once (default: every core)")
+        ->check(CLI::PositiveNumber);
+    render->callback([a] { Run(*a); });
+}
+
+}  // namespace kova::tool

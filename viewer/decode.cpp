@@ -1,0 +1,190 @@
+#include "decode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace kova {
+namespace {
+
+// The system's text for an error number; safe on any thread.
+std::string Reason(int error) {
+    return std::generic_category().message(error);
+}
+
+LoadResult Fail(const std::string& verb, const std::string& path, const std::string& reason,
+                int file_size = 0) {
+    return {LoadStatus::Failed, file_size, "Cannot " + verb + " " + path + ": " + reason};
+}
+
+std::string TooLarge() {
+    return "larger than the " + std::to_string(kFileBufferBytes) + "-byte limit of a drawing";
+}
+
+int ClampToInt(off_t value) {
+    return static_cast<int>(std::min<off_t>(value, 0x7FFFFFFF));
+}
+
+void* SystemAllocate(std::size_t bytes, void*) {
+    return std::malloc(bytes);
+}
+
+void SystemRelease(void* block, void*) {
+    std::free(block);
+}
+
+}  // namespace
+
+LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
+    buffer.length = 0;
+    std::memset(buffer.data, 0, sizeof buffer.data);
+    if (path.empty()) return {LoadStatus::NoFile, 0, {}};
+
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail("open", path, Reason(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        return Fail("open", path, Reason(error));
+    }
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular && info.st_size > kFileBufferBytes) {
+        close(fd);
+        return Fail("read", path, TooLarge(), ClampToInt(info.st_size));
+    }
+
+    // One byte beyond the buffer tells a file that grew, or one without a size, from one that fits.
+    uint8_t bytes[kFileBufferBytes + 1];
+    std::size_t used = 0;
+    while (used < sizeof bytes) {
+        const ssize_t n = read(fd, bytes + used, sizeof bytes - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            close(fd);
+            return Fail("read", path, Reason(error));
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (used > kFileBufferBytes) return Fail("read", path, TooLarge(), static_cast<int>(used));
+
+    std::memcpy(buffer.data, bytes, used);
+    buffer.length = static_cast<int>(used);
+    return {LoadStatus::Loaded, buffer.length, {}};
+}
+
+ScreenSize ApplyOrientation(ScreenSize screen, bool portrait) {
+    uint16_t w = screen.width;
+    uint16_t h = screen.height;
+    if (portrait) {
+        if (w > h) std::swap(w, h);
+        return {std::min<uint16_t>(w, 240), std::min<uint16_t>(h, 320)};
+    }
+    if (w < h) std::swap(w, h);
+    return {std::min<uint16_t>(w, 320), std::min<uint16_t>(h, 240)};
+}
+
+void SetPenOptions(RenderOptions& options, uint16_t width, uint16_t height) {
+    const double m = std::min(width, height);
+    // Nearest integer with halves going up: the sums are never negative, so truncation rounds.
+    const auto scaled = [m](double factor) {
+        return std::max<int32_t>(1, static_cast<int32_t>(m * factor + 0.5));
+    };
+    options.line_width[0] = 1;
+    options.line_width[1] = scaled(0.01);
+    options.line_width[2] = scaled(0.016666666666666666);
+    options.line_width[3] = scaled(0.02857142857142857);
+    options.dash_on = 3;
+    options.dash_off = 3;
+}
+
+FramePlan PlanFrames(uint8_t anim_flags, bool animation_on, int requested_rate, int timer_delay) {
+    const bool timed = (anim_flags & AnimTimed) != 0;
+    const bool moves = (anim_flags & (AnimRotating | AnimMoving | AnimScaling)) != 0;
+    const bool animated = timed || moves;
+    if (!animated || !animation_on) return {1, 0, timer_delay, animated};
+
+    int64_t rate = requested_rate;
+    if (rate == 0) rate = 12;
+    if (rate > 30) rate = 30;
+    // Twice a negative rate is taken in 64 bits, so that it cannot wrap into a large count: every
+    // negative rate ends at 4 or 8 frames below.
+    int64_t count = 2 * rate;
+    if (timed && count <= 4) count = 4;
+    if (moves && count <= 8) count = 8;
+    const int frame_rate = static_cast<int>(count / 2);
+    return {static_cast<int>(count), frame_rate, 1000 / frame_rate, true};
+}
+
+const FrameMemory& SystemFrameMemory() {
+    static const FrameMemory memory{SystemAllocate, SystemRelease, nullptr};
+    return memory;
+}
+
+FrameTable::~FrameTable() {
+    Release();
+}
+
+FrameTable::FrameTable(FrameTable&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      frame_size_(std::exchange(other.frame_size_, 0)),
+      memory_(std::exchange(other.memory_, nullptr)) {}
+
+FrameTable& FrameTable::operator=(FrameTable&& other) noexcept {
+    if (this != &other) {
+        Release();
+        slots_ = std::exchange(other.slots_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+        frame_size_ = std::exchange(other.frame_size_, 0);
+        memory_ = std::exchange(other.memory_, nullptr);
+    }
+    return *this;
+}
+
+FrameTable FrameTable::Allocate(int count, uint32_t frame_size, const FrameMemory& memory) {
+    FrameTable table;
+    if (count < 1 || count > kMaxFrames) return table;
+    void* slots = memory.allocate(sizeof(FrameSlot) * static_cast<std::size_t>(count), memory.state);
+    if (!slots) return table;
+    table.slots_ = static_cast<FrameSlot*>(slots);
+    std::memset(table.slots_, 0, sizeof(FrameSlot) * static_cast<std::size_t>(count));
+    table.frame_size_ = frame_size;
+    table.memory_ = &memory;
+    // Buffers are zero-filled here because the renderer does not clear 1-bit frames itself. An
+    // empty frame still gets a byte, so that a null buffer always means a failed allocation.
+    const std::size_t bytes = std::max<std::size_t>(frame_size, 1);
+    for (int i = 0; i < count; ++i) {
+        void* pixels = memory.allocate(bytes, memory.state);
+        if (!pixels) {
+            table.Release();
+            return table;
+        }
+        std::memset(pixels, 0, bytes);
+        table.slots_[i].pixels = static_cast<uint8_t*>(pixels);
+        table.count_ = i + 1;
+    }
+    return table;
+}
+
+void FrameTable::Release() {
+    if (!slots_) return;
+    for (int i = 0; i < count_; ++i) memory_->release(slots_[i].pixels, memory_->state);
+    memory_->release(slots_, memory_->state);
+    slots_ = nullptr;
+    count_ = 0;
+    frame_size_ = 0;
+    memory_ = nullptr;
+}
+
+}  // namespace kova
