@@ -1,7 +1,6 @@
 // kova compile: a drawing text (.kvt) into a drawing file (.kva).
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>

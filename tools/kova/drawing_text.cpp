@@ -1,7 +1,7 @@
 #include "drawing_text.h"
 
 #include <algorithm>
-#include <functional>
+#include <set>
 
 #include "drawing_json.h"
 #include "reader/header.h"

@@ -11,7 +11,6 @@
 // value being a number, a word, a list of numbers or a list of (x, y) points.
 #pragma once
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
