@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 #include <stdexcept>
 
@@ -16,5 +17,10 @@ public:
 
 void AddInfoCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
+void AddCompileCommand(CLI::App& app);
+void AddDecompileCommand(CLI::App& app);
+
+// Writes a whole file through a temporary beside it, so that a failure leaves no file behind.
+void WriteFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace kova::tool

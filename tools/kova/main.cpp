@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     kova::tool::AddInfoCommand(app);
     kova::tool::AddRenderCommand(app);
+    kova::tool::AddCompileCommand(app);
+    kova::tool::AddDecompileCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,36 @@
+// kova decompile: a drawing file (.kva) as its text form (.kvt).
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "drawing_file.h"
+#include "drawing_text.h"
+
+namespace kova::tool {
+namespace {
+
+struct DecompileOptions {
+    std::string path;
+    std::string output;
+};
+
+}  // namespace
+
+void AddDecompileCommand(CLI::App& app) {
+    auto options = std::make_shared<DecompileOptions>();
+    CLI::App* decompile = app.add_subcommand("decompile", "Print a drawing file (.kva) as its text form (.kvt)");
+    decompile->add_option("FILE", options->path, "The drawing file (.kva)")->required();
+    decompile->add_option("-o,--output", options->output, "Write the text here instead of to standard output");
+    decompile->callback([options] {
+        const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
+        const Decompiled result = DecompileDrawing(bytes, options->path);
+        for (const std::string& warning : result.warnings) {
+            std::cerr << "kova: warning: " << options->path << ": " << warning << "\n";
+        }
+        if (options->output.empty()) std::cout << result.text;
+        else WriteFileAtomically(options->output, result.text);
+    });
+}
+
+}  // namespace kova::tool
