@@ -20,7 +20,4 @@ void AddRenderCommand(CLI::App& app);
 void AddCompileCommand(CLI::App& app);
 void AddDecompileCommand(CLI::App& app);
 
-// Writes a whole file through a temporary beside it, so that a failure leaves no file behind.
-void WriteFileAtomically(const std::string& path, const std::string& contents);
-
 }  // namespace kova::tool

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "drawing_file.h"
+#include "output_file.h"
 #include "drawing_text.h"
 
 namespace kova::tool {
@@ -27,25 +28,6 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, const std::string& contents) {
-    // A temporary file beside the target, renamed over it once complete, so that a failed write
-    // leaves nothing behind and never a half-written file.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << contents;
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw ToolError(path + ": cannot be written");
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw ToolError(path + ": cannot be written");
-    }
-}
-
 void AddCompileCommand(CLI::App& app) {
     auto options = std::make_shared<CompileOptions>();
     CLI::App* compile = app.add_subcommand("compile", "Compile a drawing text (.kvt) into a drawing file (.kva)");
@@ -59,7 +41,7 @@ void AddCompileCommand(CLI::App& app) {
             throw ToolError(options->source + ":" + std::to_string(error.pos.line) + ":" +
                             std::to_string(error.pos.column) + ": " + error.what());
         }
-        WriteFileAtomically(options->output, std::string(bytes.begin(), bytes.end()));
+        WriteOutputFile(options->output, bytes);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "drawing_file.h"
+#include "output_file.h"
 #include "drawing_text.h"
 
 namespace kova::tool {
@@ -29,7 +30,7 @@ void AddDecompileCommand(CLI::App& app) {
             std::cerr << "kova: warning: " << options->path << ": " << warning << "\n";
         }
         if (options->output.empty()) std::cout << result.text;
-        else WriteFileAtomically(options->output, result.text);
+        else WriteOutputFile(options->output, result.text);
     });
 }
 

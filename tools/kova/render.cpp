@@ -1,17 +1,14 @@
 // kova render: drawings decoded as the viewer decodes them, written as PNG, GIF or JSON.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "drawing_file.h"
 #include "drawing_json.h"
 #include "image_files.h"
+#include "output_file.h"
 #include "target_size.h"
 #include "viewer/decode.h"
 #include "viewer/frames.h"
@@ -214,65 +212,18 @@ std::vector<uint8_t> JsonBytes(const Decoded& d) {
     return {text.begin(), text.end()};
 }
 
-// Permissions of a new file under the process's umask. Taken once, before any worker starts,
-// because reading the umask means setting it.
-mode_t OutputMode() {
-    static const mode_t mode = [] {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
-// Writes bytes to a temporary file beside path and renames it into place, so that a failure
-// leaves no half-written file.
-void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (path == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-            std::fflush(stdout) != 0) {
-            throw ToolError("standard output: " + std::generic_category().message(errno));
-        }
-        return;
-    }
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) throw ToolError(path + ": " + std::generic_category().message(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            unlink(temp.c_str());
-            throw ToolError(path + ": " + std::generic_category().message(error));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; an output gets the usual permissions.
-    fchmod(fd, OutputMode());
-    if (close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        throw ToolError(path + ": " + std::generic_category().message(error));
-    }
-}
-
 void RenderOne(const Job& job, const RenderSettings& s) {
     const Decoded d = Decode(ReadDrawingFile(job.input), s, job.input);
     if (s.format == "json") {
-        WriteWhole(job.output, JsonBytes(d));
+        WriteOutputFile(job.output, JsonBytes(d));
     } else if (s.format == "gif") {
-        WriteWhole(job.output, Gif(d, s.scale, job.output));
+        WriteOutputFile(job.output, Gif(d, s.scale, job.output));
     } else if (s.frame_only) {
-        WriteWhole(job.output, Png(WholeFrame(d, 0), s.scale, job.output));
+        WriteOutputFile(job.output, Png(WholeFrame(d, 0), s.scale, job.output));
     } else {
         FrameImage screen = EmptyScreen(d);
         ShowFrame(screen, d, 0);
-        WriteWhole(job.output, Png(screen, s.scale, job.output));
+        WriteOutputFile(job.output, Png(screen, s.scale, job.output));
     }
     if (job.frames_prefix.empty()) return;
     FrameImage screen = EmptyScreen(d);
@@ -281,10 +232,10 @@ void RenderOne(const Job& job, const RenderSettings& s) {
         std::snprintf(number, sizeof number, "-%02d.png", k);
         const std::string path = job.frames_prefix + number;
         if (s.frame_only) {
-            WriteWhole(path, Png(WholeFrame(d, k), s.scale, path));
+            WriteOutputFile(path, Png(WholeFrame(d, k), s.scale, path));
         } else {
             ShowFrame(screen, d, k);
-            WriteWhole(path, Png(screen, s.scale, path));
+            WriteOutputFile(path, Png(screen, s.scale, path));
         }
     }
 }
@@ -378,7 +329,7 @@ void Run(const RenderArgs& a) {
     const RenderSettings settings{{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps,
                                   !a.no_animation, format, a.frame_only, a.scale};
     const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
-    OutputMode();
+    PrepareOutputFiles();
     if (to_folder) MakeFolder(a.output);
     if (!a.frames_dir.empty()) MakeFolder(a.frames_dir);
 
