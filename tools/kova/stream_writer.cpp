@@ -354,10 +354,10 @@ void WritePointListEntries(BitSink& out, const PointListContext& ctx, AuthoredEl
     }
 }
 
-void WriteStroke(BitSink& out, const EncodeState& state, const Widths& widths, AuthoredElement& element) {
-    const DrawingHeader& header = state.header;
-    DrawingElement& r = element.record;
-    StrokeRecord& stroke = r.stroke;
+// The own-scale bit of a Stroke or Shape, which only a header that allows own scales codes, and
+// never under a carried style.
+void WriteOwnScaleBit(BitSink& out, const DrawingHeader& header, const Widths& widths,
+                      const DrawingElement& r) {
     if (header.own_scale_allowed && !widths.carried) {
         PutField(out, r.own_scale, 1, "own_scale");
     } else {
@@ -365,6 +365,13 @@ void WriteStroke(BitSink& out, const EncodeState& state, const Widths& widths, A
                 std::string("own_scale ") +
                     (widths.carried ? "is not available under a carried style" : "needs the header's own_scale_allowed"));
     }
+}
+
+void WriteStroke(BitSink& out, const EncodeState& state, const Widths& widths, AuthoredElement& element) {
+    const DrawingHeader& header = state.header;
+    DrawingElement& r = element.record;
+    StrokeRecord& stroke = r.stroke;
+    WriteOwnScaleBit(out, header, widths, r);
     if (r.own_scale) {
         PutField(out, r.scale_code, 3, "scale_code");
         PutField(out, stroke.relative_size_code, 1, "relative_size_code");
@@ -434,13 +441,7 @@ void WriteShape(BitSink& out, const EncodeState& state, const Widths& widths, Au
     const DrawingHeader& header = state.header;
     DrawingElement& r = element.record;
     ShapeRecord& shape = r.shape;
-    if (header.own_scale_allowed && !widths.carried) {
-        PutField(out, r.own_scale, 1, "own_scale");
-    } else {
-        KOVA_REQUIRE(!r.own_scale, "own_scale",
-                std::string("own_scale ") +
-                    (widths.carried ? "is not available under a carried style" : "needs the header's own_scale_allowed"));
-    }
+    WriteOwnScaleBit(out, header, widths, r);
     if (r.own_scale) {
         PutField(out, r.scale_code, 3, "scale_code");
         PutField(out, shape.shape_size_code, 1, "shape_size_code");
