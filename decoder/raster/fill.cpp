@@ -130,7 +130,7 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
 // - With no outline pixel on the surface every pixel is clear and reachable from the corner, so
 //   nothing is painted.
 // - Otherwise let the outline's pixels span the box [x0, x1] × [y0, y1]. When the grown box still
-//   lies on the surface (x0 ≥ 1, y0 ≥ 1, x1 ≤ stride - 2, y1 ≤ height - 2), the box touches no
+//   lies on the surface (x0 ≥ 1, y0 ≥ 1, x1 ≤ stride - 2, y1 ≤ height - 2), the outline touches no
 //   surface edge, so everything outside it is clear and forms one connected frame around it that
 //   holds the bottom-left pixel; the whole-surface flood covers all of it and paints nothing there.
 // - A clear path from outside into the box enters it from a 4-neighbour outside the box, which is
