@@ -1,5 +1,6 @@
 #include "raster/fill.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "raster/pixels.h"
@@ -15,6 +16,23 @@ bool MaskBit(const uint8_t* mask, int stride, int x, int y) {
 void SetMaskBit(uint8_t* mask, int stride, int x, int y) {
     const int64_t o = x + static_cast<int64_t>(stride) * y;
     mask[o / 8] = static_cast<uint8_t>(mask[o / 8] | (0x80 >> (o % 8)));
+}
+
+// Paints like PaintMask from a mask of mask_stride × mask_height bits whose pixel (x, y) stands
+// for the surface pixel (x, y) before the shift (dx, dy).
+void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
+                 int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
+    for (int y = 0; y < mask_height; ++y) {
+        for (int x = 0; x < mask_stride; ++x) {
+            if (MaskBit(mask, mask_stride, x, y) != (paint_set != 0)) continue;
+            const int qx = x + dx;
+            const int qy = y + dy;
+            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
+            if (qx < 0 || qx >= context.stride || qy < 0 || qy >= context.height) continue;
+            PlotPixel(destination, context.stride, {static_cast<int16_t>(qx), static_cast<int16_t>(qy)},
+                      colour, context.bits_per_pixel);
+        }
+    }
 }
 
 }  // namespace
@@ -90,22 +108,11 @@ void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint
 
 void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, uint8_t* destination,
                int dx, int dy, int paint_set) {
-    const int stride = context.stride;
-    for (int y = 0; y < context.height; ++y) {
-        for (int x = 0; x < stride; ++x) {
-            if (MaskBit(mask, stride, x, y) != (paint_set != 0)) continue;
-            const int qx = x + dx;
-            const int qy = y + dy;
-            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
-            if (qx < 0 || qx >= stride || qy < 0 || qy >= context.height) continue;
-            PlotPixel(destination, stride, {static_cast<int16_t>(qx), static_cast<int16_t>(qy)},
-                      colour, context.bits_per_pixel);
-        }
-    }
+    PaintMaskAt(context, colour, mask, context.stride, context.height, destination, dx, dy, paint_set);
 }
 
-void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
-                 int dx, int dy) {
+void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                              int count, int dx, int dy) {
     SurfaceMask storage;
     uint8_t* mask = ClearSurfaceMask(storage, context);
     // The bare centre line, one pixel per point; the pen's width does not enter the mask.
@@ -116,6 +123,56 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
     PushCornerSeed(context, seeds);
     FloodFillMask(context, mask, seeds);
     PaintMask(context, style.fill_colour, mask, context.frames[context.current_frame].pixels, dx, dy, 0);
+}
+
+// A small outline is filled within its own box, grown by a one-pixel ring, instead of across the
+// whole surface; the painted pixels are the same:
+// - With no outline pixel on the surface every pixel is clear and reachable from the corner, so
+//   nothing is painted.
+// - Otherwise let the outline's pixels span the box [x0, x1] × [y0, y1]. When the grown box still
+//   lies on the surface (x0 ≥ 1, y0 ≥ 1, x1 ≤ stride - 2, y1 ≤ height - 2), the outline touches no
+//   surface edge, so everything outside it is clear and forms one connected frame around it that
+//   holds the bottom-left pixel; the whole-surface flood covers all of it and paints nothing there.
+// - A clear path from outside into the box enters it from a 4-neighbour outside the box, which is
+//   a ring pixel; so a box pixel is flooded exactly when a clear path inside the grown box joins
+//   it to the ring. The ring is clear and connected, so a flood of the grown box from any one
+//   ring pixel (its bottom-left one) reaches the whole ring and exactly those pixels.
+// - What stays clear and unflooded in the grown box is the inside, painted shifted as before.
+// An outline on or next to an edge (a line across the surface, the bottom-left pixel itself) can
+// cut the surface apart, and is filled across the whole surface.
+void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                 int dx, int dy) {
+    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        x0 = std::min<int>(x0, points[i].x);
+        y0 = std::min<int>(y0, points[i].y);
+        x1 = std::max<int>(x1, points[i].x);
+        y1 = std::max<int>(y1, points[i].y);
+    }
+    if (x1 < 0) return;
+    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
+        FillOutlineAcrossSurface(context, style, points, count, dx, dy);
+        return;
+    }
+    // The grown box as a surface of its own: (0, 0) is the surface pixel (x0 - 1, y0 - 1). It is
+    // no larger than the surface, so it fits the fixed mask whenever the surface does.
+    RenderContext box = {};
+    box.stride = x1 - x0 + 3;
+    box.height = y1 - y0 + 3;
+    SurfaceMask storage;
+    uint8_t* mask = ClearSurfaceMask(storage, box);
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        const Point p = {static_cast<int16_t>(points[i].x - x0 + 1), static_cast<int16_t>(points[i].y - y0 + 1)};
+        PlotPixel(mask, box.stride, p, 0, 1);
+    }
+    SeedStack seeds;
+    PushCornerSeed(box, seeds);
+    FloodFillMask(box, mask, seeds);
+    // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
+    PaintMaskAt(context, style.fill_colour, mask, box.stride, box.height,
+                context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);
 }
 
 }  // namespace kova

@@ -62,8 +62,13 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
                int dx, int dy, int paint_set);
 
 // Fills the inside of the closed outline through points with style.fill_colour, shifted by
-// (dx, dy), into frame current_frame.
+// (dx, dy), into frame current_frame. A small outline is flooded within its own box.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy);
+
+// The same fill flooded across the whole surface, which FillOutline falls back on for outlines
+// on or next to a surface edge.
+void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                              int count, int dx, int dy);
 
 }  // namespace kova

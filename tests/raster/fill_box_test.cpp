@@ -1,0 +1,141 @@
+// The fill within an outline's own box paints exactly what the whole-surface flood paints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "raster/fill.h"
+#include "support/surface.h"
+
+namespace kova {
+namespace {
+
+using test::Surface;
+
+Point P(int x, int y) { return {static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
+
+// Every pixel from a to b, stepping along the longer axis.
+void TraceLine(Point a, Point b, std::vector<Point>& out) {
+    const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0.0 : static_cast<double>(i) / steps;
+        out.push_back(P(static_cast<int>(std::lround(a.x + t * (b.x - a.x))),
+                        static_cast<int>(std::lround(a.y + t * (b.y - a.y)))));
+    }
+}
+
+struct Case {
+    int stride, height, depth;
+    std::vector<Point> points;
+    int dx, dy;
+};
+
+// Paints case c on a cleared surface, by the box fill or by the whole-surface flood; colour 5 is
+// nonzero at every depth, so the buffer shows exactly which pixels were painted.
+std::vector<uint8_t> Paint(const Case& c, bool across_surface) {
+    Surface s(c.stride, c.height, c.depth);
+    ElementStyle style = {};
+    style.fill_colour = 5;
+    style.filled = 1;
+    const int n = static_cast<int>(c.points.size());
+    if (across_surface) FillOutlineAcrossSurface(s.context, style, c.points.data(), n, c.dx, c.dy);
+    else FillOutline(s.context, style, c.points.data(), n, c.dx, c.dy);
+    return s.buffers[0];
+}
+
+bool AnyPainted(const std::vector<uint8_t>& buffer) {
+    for (uint8_t b : buffer) if (b != 0) return true;
+    return false;
+}
+
+TEST(FillOutline, PaintsWhatTheWholeSurfaceFloodPaints) {
+    const std::pair<int, int> sizes[] = {{8, 1}, {8, 8}, {16, 24}, {40, 32}, {320, 240}, {240, 320}};
+    const int depths[] = {1, 2, 6};
+    std::mt19937 random(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+
+    int painted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        Case c;
+        const auto [stride, height] = sizes[round % std::size(sizes)];
+        c.stride = stride;
+        c.height = height;
+        c.depth = depths[uniform(0, 2)];
+        // Small shapes like the dots of a dotted line, and large ones; anywhere from beyond the
+        // top-left edge to beyond the bottom-right one.
+        const int extent = uniform(0, 3) == 0 ? uniform(0, std::max(stride, height)) : uniform(0, 12);
+        const int cx = uniform(-8, stride + 8);
+        const int cy = uniform(-8, height + 8);
+        auto near = [&] { return P(cx + uniform(-extent, extent), cy + uniform(-extent, extent)); };
+        const int shape = uniform(0, 3);
+        if (shape == 0) {
+            for (int i = uniform(0, 12); i > 0; --i) c.points.push_back(near());
+        } else if (shape == 1) {
+            // A round dot: a regular polygon around the centre.
+            const int sides = uniform(3, 16);
+            std::vector<Point> corners;
+            for (int i = 0; i < sides; ++i) {
+                const double a = 6.283185307179586 * i / sides;
+                corners.push_back(P(cx + static_cast<int>(std::lround(extent * std::cos(a))),
+                                    cy + static_cast<int>(std::lround(extent * std::sin(a)))));
+            }
+            for (int i = 0; i < sides; ++i) TraceLine(corners[i], corners[(i + 1) % sides], c.points);
+        } else {
+            std::vector<Point> corners;
+            for (int i = uniform(1, 7); i > 0; --i) corners.push_back(near());
+            for (size_t i = 0; i < corners.size(); ++i) {
+                TraceLine(corners[i], corners[(i + 1) % corners.size()], c.points);
+            }
+        }
+        if (uniform(0, 1) == 0) {
+            c.dx = c.dy = uniform(2, 32);  // a shadow's offset
+        } else {
+            c.dx = uniform(-40, 40);
+            c.dy = uniform(-40, 40);
+        }
+        const std::vector<uint8_t> expected = Paint(c, true);
+        ASSERT_EQ(Paint(c, false), expected) << "round " << round;
+        painted += AnyPainted(expected);
+    }
+    // The cases are not all trivial: many of them paint something.
+    EXPECT_GT(painted, 150);
+}
+
+TEST(FillOutline, TheBoxFillAgreesOnItsBorderCases) {
+    // Squares whose grown box just fits the surface, just reaches past an edge, holds the
+    // bottom-left pixel, or is the whole surface; lines that cut the surface apart, one of them
+    // shutting the bottom-left pixel into its own corner; hooks that close a region against one
+    // edge; a lone point; a point on the bottom-left
+    // pixel; points only off the surface; no points.
+    auto path = [](std::initializer_list<Point> corners) {
+        std::vector<Point> out;
+        for (auto p = corners.begin(); p + 1 < corners.end(); ++p) TraceLine(p[0], p[1], out);
+        return out;
+    };
+    auto square = [&](int x0, int y0, int x1, int y1) {
+        return path({P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), P(x0, y0)});
+    };
+    const std::vector<Point> outlines[] = {
+        square(1, 1, 14, 10), square(0, 1, 14, 10), square(1, 0, 14, 10), square(1, 1, 15, 10),
+        square(1, 1, 14, 11), square(1, 5, 4, 10), square(0, 0, 15, 11), square(-3, -3, 18, 14),
+        path({P(0, 5), P(15, 5)}), path({P(9, 0), P(9, 11)}), path({P(0, 9), P(2, 9), P(2, 11)}),
+        path({P(0, 3), P(5, 3), P(5, 8), P(0, 8)}), path({P(3, 0), P(3, 4), P(8, 4), P(8, 0)}),
+        path({P(15, 2), P(11, 2), P(11, 6), P(15, 6)}), path({P(4, 11), P(4, 8), P(9, 8), P(9, 11)}),
+        {P(7, 6)}, {P(0, 11)}, {P(-1, 4), P(16, 4), P(3, 12)}, {},
+    };
+    int index = 0;
+    for (const std::vector<Point>& points : outlines) {
+        for (auto [dx, dy] : {std::pair{0, 0}, std::pair{3, 3}, std::pair{-2, 5}}) {
+            const Case c = {16, 12, 6, points, dx, dy};
+            EXPECT_EQ(Paint(c, false), Paint(c, true)) << "outline " << index << " shifted " << dx << ", " << dy;
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+}  // namespace kova
