@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and open the viewer on the bundled example drawing. Without a
+# The main job: set up, build, and open the viewer on a bundled example drawing. Without a
 # display the examples are rendered to images with kova render instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$root/build"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$root/build/viewer/kova-viewer" "$root/examples/stroke-and-circle.kva"
+  exec "$root/build/viewer/kova-viewer" "$root/examples/clock.kva"
 fi
 
 out="$root/build/rendered"
