@@ -94,5 +94,18 @@ TEST(CompileErrors, TheToolWritesNothingAndNamesTheSourceLineAndColumn) {
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.kva.tmp"));
 }
 
+TEST(CompileErrors, UnreadableSourcesNameTheFileAndTheReason) {
+    test::TempDir dir;
+    const std::string missing = (dir / "missing.kvt").string();
+    const std::string folder = dir.path().string();
+    for (const auto& [source, reason] : {std::pair{missing, std::string("No such file or directory")},
+                                         std::pair{folder, std::string("Is a directory")}}) {
+        const auto r = test::RunCommand(KOVA_BINARY, {"compile", source, "-o", (dir / "out.kva").string()});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "kova: " + source + ": " + reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.kva"));
+    }
+}
+
 }  // namespace
 }  // namespace kova::tool

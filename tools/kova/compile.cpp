@@ -1,5 +1,8 @@
 // kova compile: a drawing text (.kvt) into a drawing file (.kva).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,10 +22,13 @@ struct CompileOptions {
 };
 
 std::string ReadText(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": " + std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot be read");
+    if (!in) throw ToolError(path + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) throw ToolError(path + ": " + std::strerror(errno));
     return text.str();
 }
 
