@@ -8,17 +8,14 @@
 
 namespace kova::tool {
 
-// Drawings are at most this many bytes.
-constexpr std::size_t kMaxDrawingBytes = 1024;
-
 // A failure the user can act on: the message names the file and the reason.
 class ToolError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The bytes of a drawing file, or a ToolError for a missing, unreadable, non-regular or too large
-// file.
+// The bytes of a drawing file (at most 1024), or a ToolError naming the file and the reason for a
+// missing, unreadable or too large file.
 std::vector<uint8_t> ReadDrawingFile(const std::string& path);
 
 }  // namespace kova::tool
