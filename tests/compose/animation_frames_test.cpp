@@ -11,25 +11,12 @@ namespace {
 
 using test::Element;
 using test::ElementList;
+using test::Stroke;
+using test::Styled;
 
 constexpr int Width = 64;
 constexpr int Height = 48;
 constexpr int White = 63;
-
-DrawingElement Styled(DrawingElement e, uint8_t colour) {
-    e.style_present = 1;
-    // Width class 0: a 1-pixel pen, which paints in the fill colour.
-    e.colour = colour;
-    e.fill_colour = colour;
-    return e;
-}
-
-DrawingElement Stroke(std::vector<Point>& points, uint8_t colour) {
-    DrawingElement e = Element(ElementKind::Stroke);
-    e.stroke.point_count = static_cast<int32_t>(points.size());
-    e.stroke.points = points.data();
-    return Styled(e, colour);
-}
 
 DrawingElement Shape(ShapeType type, int16_t x, int16_t y, uint8_t colour) {
     DrawingElement e = Element(ElementKind::Shape);

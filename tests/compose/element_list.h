@@ -20,6 +20,22 @@ inline DrawingElement GroupOf(ElementKind kind, uint8_t count) {
     return e;
 }
 
+// A drawable element with a style block of width class 0: a 1-pixel pen, which paints in the
+// fill colour, here the element's colour.
+inline DrawingElement Styled(DrawingElement e, uint8_t colour) {
+    e.style_present = 1;
+    e.colour = colour;
+    e.fill_colour = colour;
+    return e;
+}
+
+inline DrawingElement Stroke(std::vector<Point>& points, uint8_t colour) {
+    DrawingElement e = Element(ElementKind::Stroke);
+    e.stroke.point_count = static_cast<int32_t>(points.size());
+    e.stroke.points = points.data();
+    return Styled(e, colour);
+}
+
 inline DrawingElement TimedAnimation() {
     DrawingElement e = Element(ElementKind::Animation);
     e.animation.timed = 1;
