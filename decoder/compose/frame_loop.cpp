@@ -12,7 +12,7 @@
 namespace kova {
 namespace {
 
-thread_local DecodeWork decode_work = {0, 0};  // the last RenderFrames call's account
+thread_local DecodeWork decode_work = {0, 0, 0};  // the last RenderFrames call's account
 
 DirtyRect WholeSurface(const RenderContext& context) {
     return {0, 0, static_cast<int16_t>(context.stride - 1), static_cast<int16_t>(context.height - 1)};
@@ -82,7 +82,7 @@ void UnionDirtyRects(RenderContext& context) {
 const DecodeWork& LastDecodeWork() { return decode_work; }
 
 int32_t RenderFrames(RenderContext& context) {
-    decode_work = {0, 0};
+    decode_work = {0, 0, 0};
     FillBackground(context);
     AnimationSeen() = 0;
     DrawEnabled() = 1;
@@ -90,7 +90,7 @@ int32_t RenderFrames(RenderContext& context) {
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
-        StartFrameWork();
+        StartFrameWork(context.current_frame == 0);
         if (context.shadow_pass & 1) ShadowPass(context);
         FrameSlot& slot = context.frames[context.current_frame];
         slot.dirty.left = -1;
@@ -98,7 +98,9 @@ int32_t RenderFrames(RenderContext& context) {
         if (AnimationSeen()) DrawEnabled() = 0;
         for (const DrawingElement* e = context.header->first_element; e;) e = DrawElement(context, e);
         if (slot.dirty.left == -1) slot.dirty = WholeSurface(context);
-        decode_work.most_charged = std::max(decode_work.most_charged, FrameWorkCharged());
+        uint64_t& most = context.current_frame == 0 ? decode_work.first_charged
+                                                    : decode_work.most_later_charged;
+        most = std::max(most, FrameWorkCharged());
         if (FrameWorkSpent()) ++decode_work.frames_cut;
     }
     StopFrameWork();

@@ -13,7 +13,8 @@ void UnionDirtyRects(RenderContext& context);
 
 // What the frames of the last RenderFrames call on this thread charged to their work budgets.
 struct DecodeWork {
-    uint64_t most_charged;        // the most units one frame charged
+    uint64_t first_charged;       // units the first frame charged
+    uint64_t most_later_charged;  // the most units a later frame charged
     int32_t frames_cut;           // frames whose drawing the budget ended
 };
 const DecodeWork& LastDecodeWork();

@@ -192,7 +192,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     // progressively.
     const uint64_t copy_work =
         kCopyWork + (t.kind == ElementKind::Stroke && t.stroke.point_count > 0
-                         ? kStrokePointWork * static_cast<uint64_t>(t.stroke.point_count) : 0);
+                         ? kCopyPointWork * static_cast<uint64_t>(t.stroke.point_count) : 0);
     Point pos = {in.x, in.y};
     for (int c = 0; c < across; ++c) {
         if (c > 0) pos.x = static_cast<int16_t>(pos.x + in.step_x);

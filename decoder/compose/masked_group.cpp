@@ -43,7 +43,10 @@ void SetMaskAllocator(MaskAllocator allocate, MaskReleaser release) {
 const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingElement* first,
                                       unsigned count) {
     const size_t bytes = static_cast<size_t>(MaskBytes(context));
-    if (!ChargeWork(kMaskPixelWork * 8 * static_cast<uint64_t>(bytes))) return nullptr;
+    if (!ChargeWork(kMaskRowWork * static_cast<uint64_t>(context.height > 0 ? context.height : 0) +
+                    kMaskByteWork * static_cast<uint64_t>(bytes))) {
+        return nullptr;
+    }
     Mask outline_mask(bytes);
     if (!outline_mask.bits()) return nullptr;
     Mask content_mask(bytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/pixels.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -35,51 +36,61 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
-// The first x of xs .. end - 1 whose bit in row y is set (want) or clear (!want), or end. Whole
-// bytes that hold none are passed over at once.
-int FindBit(const uint8_t* mask, int stride, int y, int x, int end, bool want) {
+// The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
+uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
+    if (first >= 0 && first + 8 <= bytes) {
+        uint64_t v;
+        std::memcpy(&v, mask + first, 8);
+        return __builtin_bswap64(v);
+    }
+    uint64_t v = 0;
+    for (int64_t i = first; i < first + 8; ++i) {
+        v = (v << 8) | (i >= 0 && i < bytes ? mask[i] : 0);
+    }
+    return v;
+}
+
+// The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
+// holds bytes bytes. Up to 64 bits are tested at once.
+int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y, int x, int end, bool want) {
     const int64_t row = static_cast<int64_t>(stride) * y;
-    const uint8_t skip = want ? 0x00 : 0xFF;
     while (x < end) {
         const int64_t o = row + x;
-        const uint8_t byte = mask[o / 8];
-        const int pos = static_cast<int>(o % 8);
-        if (pos == 0 && byte == skip && end - x >= 8) {
-            x += 8;
-            continue;
-        }
-        if (((byte >> (7 - pos)) & 1) == (want ? 1 : 0)) return x;
-        ++x;
+        const int shift = static_cast<int>(o % 8);
+        const uint64_t v = LoadBits(mask, bytes, o / 8) << shift;
+        const int n = std::min(64 - shift, end - x);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from x on
+        if (t) return x + __builtin_clzll(t);
+        x += n;
     }
     return end;
 }
 
 // The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
-int FindBitBefore(const uint8_t* mask, int stride, int y, int x, bool want) {
+int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride, int y, int x, bool want) {
     const int64_t row = static_cast<int64_t>(stride) * y;
-    const uint8_t skip = want ? 0x00 : 0xFF;
     while (x >= 0) {
         const int64_t o = row + x;
-        const uint8_t byte = mask[o / 8];
-        const int pos = static_cast<int>(o % 8);
-        if (pos == 7 && byte == skip && x >= 7) {
-            x -= 8;
-            continue;
-        }
-        if (((byte >> (7 - pos)) & 1) == (want ? 1 : 0)) return x;
-        --x;
+        // Bit o moves to the lowest place; the bits below it in the row sit above it.
+        const uint64_t v = LoadBits(mask, bytes, o / 8 - 7) >> (7 - o % 8);
+        const int n = std::min(57 + static_cast<int>(o % 8), x + 1);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= (uint64_t{1} << n) - 1;
+        if (t) return x - __builtin_ctzll(t);
+        x -= n;
     }
     return -1;
 }
 
 // ScanSeedRow by runs.
 void ScanSeedRuns(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
-                  SeedStack& seeds) {
+                  int64_t bytes, SeedStack& seeds) {
     int x = xl;
     while (x <= xr) {
-        x = FindBit(mask, context.stride, y, x, xr + 1, false);
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, false);
         if (x > xr) break;
-        x = FindBit(mask, context.stride, y, x, xr + 1, true);
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, true);
         PushSeed(seeds, {static_cast<int16_t>(x - 1), static_cast<int16_t>(y)});
     }
 }
@@ -88,19 +99,20 @@ void ScanSeedRuns(int xl, int y, int xr, const RenderContext& context, const uin
 void PaintMaskRunsAt(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
                      int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
     const bool want = paint_set != 0;
+    const int64_t bytes = (static_cast<int64_t>(mask_stride) * mask_height + 7) / 8;
     for (int y = 0; y < mask_height; ++y) {
         const int qy = y + dy;
         if (qy < 0 || qy >= context.height) continue;
-        int x = FindBit(mask, mask_stride, y, 0, mask_stride, want);
+        int x = FindBit(mask, bytes, mask_stride, y, 0, mask_stride, want);
         while (x < mask_stride) {
-            const int end = FindBit(mask, mask_stride, y, x, mask_stride, !want);
+            const int end = FindBit(mask, bytes, mask_stride, y, x, mask_stride, !want);
             // Shifted pixels beyond the last column stay off: they do not run on into the next row.
             const int x0 = std::max(x + dx, 0);
             const int x1 = std::min(end - 1 + dx, context.stride - 1);
             if (x0 <= x1) {
                 PaintRow(destination, context.stride, qy, x0, x1, colour, context.bits_per_pixel);
             }
-            x = FindBit(mask, mask_stride, y, end, mask_stride, want);
+            x = FindBit(mask, bytes, mask_stride, y, end, mask_stride, want);
         }
     }
 }
@@ -120,17 +132,18 @@ void PaintMaskRegion(const RenderContext& context, int colour, const uint8_t* ma
 bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
     const int stride = context.stride;
     const int height = context.height;
+    const int64_t bytes = MaskBytes(context);
     while (seeds.count > 0) {
         const Point seed = PopSeed(seeds);
         const int x = seed.x;
         const int y = seed.y;
         if (!OnSurface(context, seed)) continue;
         // The seed itself is set whatever it held; the runs beside it up to the first set bits.
-        const int r = FindBit(mask, stride, y, x + 1, stride, true);
-        const int l = FindBitBefore(mask, stride, y, x - 1, true);
+        const int r = FindBit(mask, bytes, stride, y, x + 1, stride, true);
+        const int l = FindBitBefore(mask, bytes, stride, y, x - 1, true);
         PaintRow(mask, stride, y, l + 1, r - 1, 0, 1);
-        if (y - 1 >= 0) ScanSeedRuns(l + 1, y - 1, r - 1, context, mask, seeds);
-        if (y + 1 < height) ScanSeedRuns(l + 1, y + 1, r - 1, context, mask, seeds);
+        if (y - 1 >= 0) ScanSeedRuns(l + 1, y - 1, r - 1, context, mask, bytes, seeds);
+        if (y + 1 < height) ScanSeedRuns(l + 1, y + 1, r - 1, context, mask, bytes, seeds);
     }
     return true;
 }
@@ -161,11 +174,13 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
     return b;
 }
 
-int64_t FillPixels(const RenderContext& context, const Point* points, int count) {
+uint64_t FillWork(const RenderContext& context, const Point* points, int count) {
     const OutlineBox b = FindOutlineBox(context, points, count);
     if (b.empty) return 0;
-    if (b.across_surface) return static_cast<int64_t>(context.stride) * context.height;
-    return static_cast<int64_t>(b.x1 - b.x0 + 3) * (b.y1 - b.y0 + 3);
+    const uint64_t width = b.across_surface ? context.stride : b.x1 - b.x0 + 3;
+    const uint64_t rows = b.across_surface ? context.height : b.y1 - b.y0 + 3;
+    return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
+           kFillPointWork * static_cast<uint64_t>(count);
 }
 
 int64_t MaskBytes(const RenderContext& context) {

@@ -76,8 +76,9 @@ struct OutlineBox {
 };
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count);
 
-// Pixels a fill of the outline floods: none, its grown box or the whole surface.
-int64_t FillPixels(const RenderContext& context, const Point* points, int count);
+// The work units of a fill of the outline: its points, and the rows and bytes of the region it
+// floods and paints (none, its grown box or the whole surface).
+uint64_t FillWork(const RenderContext& context, const Point* points, int count);
 
 // PaintMask by runs of equal bits (PaintMask itself while the straightforward paths are chosen).
 void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,

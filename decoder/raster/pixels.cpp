@@ -86,9 +86,17 @@ void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, in
             }
         }
         if (n >= 4) {
-            uint8_t pattern[3];
-            SixBitPattern(c, pattern);
-            for (; n >= 4; n -= 4, b += 3) std::memcpy(b, pattern, 3);
+            // One group of four, then doubling copies of the groups written so far.
+            SixBitPattern(c, b);
+            const int64_t whole = n / 4 * 3;
+            int64_t done = 3;
+            while (done < whole) {
+                const int64_t k = std::min(done, whole - done);
+                std::memcpy(b + done, b, static_cast<size_t>(k));
+                done += k;
+            }
+            b += whole;
+            n %= 4;
         }
         for (; n > 0; --n) {
             PutSixBits(b, pos, c);

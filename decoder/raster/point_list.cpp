@@ -82,6 +82,25 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
+// The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
+// point, and each row and position of its stamp that falls on a surface row and column range.
+uint64_t StampWork(const RenderContext& context, const Point* points, int count, int pen,
+                   int offset) {
+    const int w = pen > 1 ? pen : 1;
+    const int h = (w - 1) / 2;
+    uint64_t rows = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x0 = points[i].x + offset - h;
+        const int y0 = points[i].y + offset - h;
+        if (x0 + w <= 0 || x0 >= context.stride) continue;
+        const int top = std::max(y0, 0);
+        const int bottom = std::min(y0 + w, context.height);
+        if (top < bottom) rows += static_cast<uint64_t>(bottom - top);
+    }
+    return kStampPointWork * static_cast<uint64_t>(count > 0 ? count : 0) +
+           (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
+}
+
 }  // namespace
 
 Point* ScratchPoints() { return scratch_points; }
@@ -95,16 +114,12 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     FrameSlot& slot = context.frames[context.current_frame];
     const bool track = TrackDirtyRect() != 0;
 
-    // Every point is stamped whole and the fill floods its region, wherever they are clipped.
     // The shadow pass paints only the shadows.
     const bool shadow_pass = context.shadow_pass & 1;
     if (!shadow_pass || style.shadow) {
-        const uint64_t stamp_cells = pen > 1 ? static_cast<uint64_t>(pen) * pen : 1;
-        const uint64_t points_painted = count > 0 ? static_cast<uint64_t>(count) : 0;
-        const uint64_t fill_pixels =
-            style.filled ? static_cast<uint64_t>(FillPixels(context, points, count)) : 0;
-        if (!ChargeWork(kPaintWork + (kStampPointWork + kStampWork * stamp_cells) * points_painted +
-                        kFillPixelWork * fill_pixels)) {
+        const uint64_t fill = style.filled ? FillWork(context, points, count) : 0;
+        if (!ChargeWork(kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
+                        fill)) {
             return;
         }
     }

@@ -61,7 +61,7 @@ void ForEachEllipseSegment(const ShapeRecord& shape, int32_t surface_height, Vis
     const double theta = std::atan2(b, a);
     const double e = std::fabs(a * std::cos(theta) + b * std::sin(theta));  // vertical half-extent
     const int32_t n = RoundHalfAway(e);
-    if (n > 0 && !ChargeWork(kTraceStepWork * static_cast<uint64_t>(n))) return;
+    if (n > 0 && !ChargeWork(kEllipseRowWork * static_cast<uint64_t>(n))) return;
 
     const double ra2 = static_cast<double>(ra) * ra;
     const double rb2 = static_cast<double>(rb) * rb;

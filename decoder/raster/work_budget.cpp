@@ -6,20 +6,23 @@ namespace {
 struct FrameWork {
     uint8_t metered;
     uint8_t spent;
+    uint64_t budget;
     uint64_t charged;
 };
 
-thread_local FrameWork work = {0, 0, 0};  // the current frame's account
+thread_local FrameWork work = {0, 0, 0, 0};  // the current frame's account
 
 }  // namespace
 
-void StartFrameWork() { work = {1, 0, 0}; }
+void StartFrameWork(bool first_frame) {
+    work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
+}
 
 void StopFrameWork() { work.metered = 0; }
 
 bool ChargeWork(uint64_t units) {
     if (!work.metered) return true;
-    if (work.spent || units > kFrameWorkBudget - work.charged) {
+    if (work.spent || units > work.budget - work.charged) {
         work.spent = 1;
         return false;
     }
@@ -30,5 +33,7 @@ bool ChargeWork(uint64_t units) {
 bool FrameWorkSpent() { return work.metered && work.spent; }
 
 uint64_t FrameWorkCharged() { return work.charged; }
+
+uint64_t FrameWorkBudget() { return work.budget; }
 
 }  // namespace kova

@@ -34,7 +34,8 @@ void ExpectSameBothWays(const std::vector<uint8_t>& bytes, uint16_t width, uint1
     EXPECT_EQ(fast.options.dash_on, slow.options.dash_on) << where;
     EXPECT_EQ(fast.options.dash_off, slow.options.dash_off) << where;
     // The paths taken never change what the budget charges.
-    EXPECT_EQ(fast_work.most_charged, slow_work.most_charged) << where;
+    EXPECT_EQ(fast_work.first_charged, slow_work.first_charged) << where;
+    EXPECT_EQ(fast_work.most_later_charged, slow_work.most_later_charged) << where;
     EXPECT_EQ(fast_work.frames_cut, slow_work.frames_cut) << where;
 }
 

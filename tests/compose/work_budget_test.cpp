@@ -17,7 +17,8 @@ using test::ElementList;
 using test::Surface;
 
 TEST(ChargeWork, RefusesTheChargeThatWouldPassTheBudgetAndEverythingAfterIt) {
-    StartFrameWork();
+    StartFrameWork(false);
+    EXPECT_EQ(FrameWorkBudget(), kFrameWorkBudget);
     EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
     EXPECT_TRUE(ChargeWork(10));  // exactly the budget is still within it
     EXPECT_FALSE(FrameWorkSpent());
@@ -25,11 +26,16 @@ TEST(ChargeWork, RefusesTheChargeThatWouldPassTheBudgetAndEverythingAfterIt) {
     EXPECT_TRUE(FrameWorkSpent());
     EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
 
-    StartFrameWork();  // a new frame has the whole budget again
+    StartFrameWork(false);  // a new frame has the whole budget again
     EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
     EXPECT_FALSE(ChargeWork(11));
     EXPECT_FALSE(ChargeWork(1));  // a refusal ends the frame's drawing, small charges included
     EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 10);
+
+    StartFrameWork(true);  // the first frame draws the whole drawing and has more
+    EXPECT_EQ(FrameWorkBudget(), kFirstFrameWorkBudget);
+    EXPECT_TRUE(ChargeWork(kFirstFrameWorkBudget));
+    EXPECT_FALSE(ChargeWork(1));
 
     StopFrameWork();  // outside a decode's frames nothing is metered
     EXPECT_TRUE(ChargeWork(2 * kFrameWorkBudget));
@@ -85,11 +91,13 @@ TEST(RenderFrames, TheBudgetEndsAFramesWalkKeepsWhatItDrewAndTheNextFrameStartsA
     // walk ended at the first charge that did not fit, so less than the largest of them was left.
     const uint64_t largest = std::max({kElementWork + 2 * kStrokePointWork,
                                        kTraceWork + 6 * kTraceStepWork,
-                                       kPaintWork + 6 * (kStampPointWork + kStampWork)});
+                                       kPaintWork + 6 * (kStampPointWork + kStampRowWork + kStampWork)});
     const DecodeWork& work = LastDecodeWork();
     EXPECT_EQ(work.frames_cut, 2);
-    EXPECT_LE(work.most_charged, kFrameWorkBudget);
-    EXPECT_GT(work.most_charged + largest, kFrameWorkBudget);
+    EXPECT_LE(work.first_charged, kFirstFrameWorkBudget);
+    EXPECT_GT(work.first_charged + largest, kFirstFrameWorkBudget);
+    EXPECT_LE(work.most_later_charged, kFrameWorkBudget);
+    EXPECT_GT(work.most_later_charged + largest, kFrameWorkBudget);
 }
 
 TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
@@ -112,7 +120,8 @@ TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryFrame) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
         const DecodeWork& work = LastDecodeWork();
         EXPECT_EQ(work.frames_cut, 60) << path;
-        EXPECT_LE(work.most_charged, kFrameWorkBudget) << path;
+        EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
+        EXPECT_LE(work.most_later_charged, kFrameWorkBudget) << path;
     }
 }
 
