@@ -1,6 +1,7 @@
 #include "raster/point_list.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "raster/fill.h"
 #include "raster/line_width.h"
@@ -12,6 +13,7 @@ namespace {
 
 thread_local Point scratch_points[ScratchPointCapacity];  // the outline being collected
 thread_local uint8_t track_dirty_rect = 0;                // set while animated elements draw
+thread_local std::vector<uint64_t> coverage;              // a point list's pen pixels, row by row
 
 constexpr int ShadowColour = 21;  // every channel at level 1
 constexpr int StampRoom = 512;    // a 16-pixel pen needs 244 positions
@@ -82,6 +84,93 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
+// The first x of x .. width - 1 whose bit is set (or clear, with flip all ones) in a coverage
+// row of 64-bit words (bit x & 63 of word x / 64), or width.
+int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
+    if (x >= width) return width;
+    int k = x / 64;
+    const int words = (width + 63) / 64;
+    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (x % 64));
+    while (w == 0) {
+        if (++k >= words) return width;
+        w = row[k] ^ flip;
+    }
+    return std::min(k * 64 + __builtin_ctzll(w), width);
+}
+
+// Stamps every point into a coverage mask of the stamps' box on the surface, then paints each
+// row's runs of covered pixels once: the pixels the stamps paint one by one, in their colour.
+// Returns false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap
+// round the 16-bit coordinates.
+bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
+                     int offset, int pen, int colour, bool track, Point& min, Point& max) {
+    // Short lists and thin pens gain nothing from the mask.
+    if (pen < 3 || count < 8) return false;
+    const int h = (pen - 1) / 2;
+    int bx0 = context.stride, by0 = context.height, bx1 = -1, by1 = -1;
+    int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
+    for (int r = 0; r < rows.count; ++r) {
+        lo_x = std::min(lo_x, rows.x0[r]);
+        hi_x = std::max(hi_x, rows.x1[r]);
+        lo_y = std::min(lo_y, rows.dy[r]);
+        hi_y = std::max(hi_y, rows.dy[r]);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int cx = static_cast<int16_t>(points[i].x + offset);
+        const int cy = static_cast<int16_t>(points[i].y + offset);
+        if (cx - h < -32768 || cx + pen - h > 32767 || cy - h < -32768 || cy + pen - h > 32767) {
+            return false;
+        }
+        bx0 = std::min(bx0, cx + lo_x);
+        bx1 = std::max(bx1, cx + hi_x);
+        by0 = std::min(by0, cy + lo_y);
+        by1 = std::max(by1, cy + hi_y);
+    }
+    bx0 = std::max(bx0, 0);
+    by0 = std::max(by0, 0);
+    bx1 = std::min(bx1, context.stride - 1);
+    by1 = std::min(by1, context.height - 1);
+    if (bx0 > bx1 || by0 > by1) return true;  // every stamp lies off the surface
+    const int width = bx1 - bx0 + 1;
+    const int words = (width + 63) / 64;
+    const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
+    if (cells > 2 * static_cast<int64_t>(count) * rows.count) return false;
+    coverage.assign(static_cast<size_t>(cells), 0);
+    for (int i = 0; i < count; ++i) {
+        const int cx = static_cast<int16_t>(points[i].x + offset);
+        const int cy = static_cast<int16_t>(points[i].y + offset);
+        for (int r = 0; r < rows.count; ++r) {
+            const int y = cy + rows.dy[r];
+            if (y < by0 || y > by1) continue;
+            const int a = std::max(cx + rows.x0[r], bx0) - bx0;
+            const int b = std::min(cx + rows.x1[r], bx1) - bx0;
+            if (a > b) continue;
+            uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
+            // A run of at most 16 bits meets one word or two.
+            for (int k = a / 64; k <= b / 64; ++k) {
+                const int from = std::max(a, k * 64) - k * 64;
+                const int to = std::min(b, k * 64 + 63) - k * 64;
+                const uint64_t ones = to - from == 63 ? ~uint64_t{0} : ((uint64_t{1} << (to - from + 1)) - 1);
+                row[k] |= ones << from;
+            }
+        }
+    }
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int y = by0; y <= by1; ++y) {
+        const uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
+        for (int x = NextBit(row, 0, width, 0); x < width;) {
+            const int end = NextBit(row, x, width, ~uint64_t{0});
+            PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
+            if (track) {
+                GrowBox({static_cast<int16_t>(bx0 + x), static_cast<int16_t>(y)}, min, max);
+                GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
+            }
+            x = NextBit(row, end, width, 0);
+        }
+    }
+    return true;
+}
+
 // The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
 // point, and each row and position of its stamp that falls on a surface row and column range.
 uint64_t StampWork(const RenderContext& context, const Point* points, int count, int pen,
@@ -146,6 +235,10 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     }
     const bool by_pixels = StraightforwardPaths() != 0;
     const PenRows rows = by_pixels ? PenRows{} : MakePenRows(pen);
+    if (!by_pixels &&
+        StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        count = 0;
+    }
     for (int i = 0; i < count; ++i) {
         const Point centre = {static_cast<int16_t>(points[i].x + offset),
                               static_cast<int16_t>(points[i].y + offset)};

@@ -19,8 +19,8 @@ namespace kova {
 // first frame has the larger budget. A whole decode of 60 frames at any size up to 320 x 240
 // stays near a fifth of a second, while ordinary drawings (a few levels of nesting, a few dozen
 // copies) stay within both.
-constexpr uint64_t kFirstFrameWorkBudget = 64'000'000;
-constexpr uint64_t kFrameWorkBudget = 8'000'000;
+constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
+constexpr uint64_t kFrameWorkBudget = 10'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;

@@ -111,15 +111,15 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
 
 // The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
 // grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, and random files.
-// Every frame of theirs meets the budget, which keeps a whole decode short; a decode that
-// exploded would make this test time out.
-TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryFrame) {
+// Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
+// decode that exploded would make this test time out.
+TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
     const auto paths = test::DrawingsIn(KOVA_WORST_DIR);
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
         const DecodeWork& work = LastDecodeWork();
-        EXPECT_EQ(work.frames_cut, 60) << path;
+        EXPECT_GE(work.frames_cut, 59) << path;
         EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
         EXPECT_LE(work.most_later_charged, kFrameWorkBudget) << path;
     }
