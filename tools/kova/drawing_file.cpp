@@ -1,5 +1,12 @@
 #include "drawing_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "viewer/decode.h"
 
 namespace kova::tool {
@@ -11,6 +18,40 @@ std::vector<uint8_t> ReadDrawingFile(const std::string& path) {
     if (loaded.status == LoadStatus::NoFile) throw ToolError("no drawing file given");
     if (loaded.status != LoadStatus::Loaded) throw ToolError(loaded.message);
     return {buffer.data, buffer.data + buffer.length};
+}
+
+std::string ReadTextFile(const std::string& path) {
+    const auto fail = [&path](const std::string& reason) { return ToolError(path + ": " + reason); };
+    // Opening a FIFO for reading waits for a writer unless it is opened without blocking.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw fail(std::generic_category().message(errno));
+    struct stat info {};
+    const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        throw fail(error != 0 ? std::generic_category().message(error) : "not a regular file");
+    }
+    // One byte beyond the limit tells a text that fits from one that does not.
+    std::string text(kMaxTextBytes + 1, '\0');
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const ssize_t n = read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int read_error = errno;
+            close(fd);
+            throw fail(std::generic_category().message(read_error));
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (used > kMaxTextBytes) {
+        throw fail("larger than the " + std::to_string(kMaxTextBytes) +
+                   "-byte (1 MB) limit of a drawing text");
+    }
+    text.resize(used);
+    return text;
 }
 
 }  // namespace kova::tool
