@@ -1,6 +1,6 @@
 #include "drawing_file.h"
 
-#include "viewer/decode.h"
+#include "player/player.h"
 
 namespace kova::tool {
 

@@ -17,9 +17,8 @@
 #include "drawing_json.h"
 #include "image_files.h"
 #include "output_file.h"
+#include "player/player.h"
 #include "target_size.h"
-#include "viewer/decode.h"
-#include "viewer/frames.h"
 
 namespace kova::tool {
 namespace {
