@@ -10,6 +10,13 @@ echo "== g++ build"
 CXX=g++ "$root/scripts/build.sh" "$root/build-test" -DKOVA_WERROR=ON
 ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs"
 
+echo "== the libraries alone: no viewer, tool, tests or benchmarks, and none of their packages"
+"$root/scripts/build.sh" "$root/build-core" -DKOVA_WERROR=ON -DKOVA_BUILD_VIEWER=OFF \
+  -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
 echo "== clang build with sanitizers"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DKOVA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
