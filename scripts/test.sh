@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test, twice: a g++ build and a clang build with address and undefined behaviour
-# sanitizers. Warnings are errors in both.
+# sanitizers; between them, a build of the libraries alone. Warnings are errors in all three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
