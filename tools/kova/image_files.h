@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "viewer/frames.h"
+#include "player/player.h"
 
 struct GifFileType;
 
