@@ -61,5 +61,17 @@ TEST(TextRoundTrip, RandomFilesOf1000To1024BytesCompileBackByteForByte) {
     EXPECT_GE(whole, 250);
 }
 
+// The leading comment names the file on one line, whatever characters the name holds, and the
+// text still compiles back.
+TEST(TextRoundTrip, ControlCharactersOfTheFileNameAreEscapedInTheLeadingComment) {
+    // A stroke and a circle (a 36-bit header, then two elements, 10 bytes).
+    const std::vector<uint8_t> bytes{0xC0, 0x00, 0x00, 0x00, 0x00, 0x25, 0x95, 0xF4, 0x3B, 0xA0};
+    const Decompiled text = DecompileDrawing(bytes, "two\nlines\r\x01.kva");
+    ASSERT_TRUE(text.warnings.empty()) << text.warnings.front();
+    EXPECT_EQ(text.text.substr(0, text.text.find('\n')),
+              "# decompiled from two\\nlines\\r\\x01.kva (10 bytes)");
+    EXPECT_EQ(CompileText(text.text), bytes);
+}
+
 }  // namespace
 }  // namespace kova::tool
