@@ -26,6 +26,7 @@ namespace kova {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Names;
 using test::ReadWholeFile;
 using test::RunCommand;
 using test::TempDir;
@@ -84,15 +85,6 @@ std::string Expected(const Inputs& in, const Command& c) {
     const auto r = RunCommand(KOVA_BINARY, c.args(in, out));
     EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
     return ReadWholeFile(out);
-}
-
-// Every name below folder, links not followed, as paths relative to it.
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        names.insert(entry.path().lexically_relative(folder).string());
-    }
-    return names;
 }
 
 struct stat Lstat(const fs::path& path) {
