@@ -191,9 +191,8 @@ void WriteGif(const std::string& path, const Decoded& d, int scale) {
         encoded = gif.Put(Crop(screen, region), region.left * scale, region.top * scale, scale);
     }
     encoded = gif.Finish() && encoded;
-    // A failed write is the reason the encoder stopped; Commit names it.
-    if (!out.ok()) out.Commit();
-    if (!encoded) throw ToolError(path + ": the GIF encoder failed");
+    // After a failed write Commit names it; otherwise a failure is the encoder's own.
+    if (!encoded && out.ok()) throw ToolError(path + ": the GIF encoder failed");
     out.Commit();
 }
 
