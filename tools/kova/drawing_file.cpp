@@ -22,14 +22,18 @@ std::vector<uint8_t> ReadDrawingFile(const std::string& path) {
 
 std::string ReadTextFile(const std::string& path) {
     const auto fail = [&path](const std::string& reason) { return ToolError(path + ": " + reason); };
+    const auto reason = [](int error) { return std::generic_category().message(error); };
     // Opening a FIFO for reading waits for a writer unless it is opened without blocking.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw fail(std::generic_category().message(errno));
+    if (fd < 0) throw fail(reason(errno));
     struct stat info {};
-    const int error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (error != 0 || !S_ISREG(info.st_mode)) {
+    std::string refused;
+    if (fstat(fd, &info) != 0) refused = reason(errno);
+    else if (S_ISDIR(info.st_mode)) refused = reason(EISDIR);
+    else if (!S_ISREG(info.st_mode)) refused = "not a regular file";
+    if (!refused.empty()) {
         close(fd);
-        throw fail(error != 0 ? std::generic_category().message(error) : "not a regular file");
+        throw fail(refused);
     }
     // One byte beyond the limit tells a text that fits from one that does not.
     std::string text(kMaxTextBytes + 1, '\0');
@@ -40,7 +44,7 @@ std::string ReadTextFile(const std::string& path) {
         if (n < 0) {
             const int read_error = errno;
             close(fd);
-            throw fail(std::generic_category().message(read_error));
+            throw fail(reason(read_error));
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
