@@ -436,7 +436,7 @@ TEST(KovaOutput, AnInterruptedBatchLeavesOnlyWholeOutputs) {
     const Inputs in;
     TempDir dir;
     std::vector<std::string> args{"render"};
-    constexpr int kInputs = 48;
+    constexpr int kInputs = 96;
     for (int i = 0; i < kInputs; ++i) {
         const fs::path input = dir / ("d" + std::to_string(i) + ".kva");
         fs::copy_file(in.timed, input);
@@ -445,7 +445,7 @@ TEST(KovaOutput, AnInterruptedBatchLeavesOnlyWholeOutputs) {
     const fs::path out = dir / "out";
     // Large GIFs written as they are encoded: every job holds its temporary file a while.
     args.insert(args.end(), {"-o", out.string(), "--format", "gif", "--size", "320x240",
-                             "--scale", "8", "--jobs", "4"});
+                             "--fps", "30", "--scale", "8", "--jobs", "4"});
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         fs::remove_all(out);
@@ -470,8 +470,8 @@ TEST(KovaOutput, AnInterruptedBatchLeavesOnlyWholeOutputs) {
         EXPECT_LT(names.size(), static_cast<std::size_t>(kInputs));
         for (const std::string& name : names) {
             EXPECT_EQ(fs::path(name).extension(), ".gif") << name;
-            // 24 frames at the default 12 per second.
-            EXPECT_TRUE(WholeGif(out / name, 24)) << name;
+            // 60 frames at 30 a second.
+            EXPECT_TRUE(WholeGif(out / name, 60)) << name;
         }
     }
 }
