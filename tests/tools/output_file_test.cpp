@@ -43,6 +43,7 @@ struct Inputs {
         WriteFile(still, std::string(test::kStrokeAndCircle.begin(), test::kStrokeAndCircle.end()));
         WriteFile(timed, std::string(timed_bytes.begin(), timed_bytes.end()));
         WriteFile(text, "header colour_mode=3\nStroke points=(2, 5) (9, 5)\n");
+        for (const std::string& path : {still, timed, text}) fs::permissions(path, fs::perms(0644));
     }
     TempDir dir;
     std::string still = (dir / "still.kva").string();
@@ -364,6 +365,7 @@ TEST(KovaOutput, ExistingFilesKeepTheirOwnerAndOnlyWritableOnesAreWritten) {
             fs::permissions(dir.path(), fs::perms(0755));
             const fs::path folder = dir / "folder";
             fs::create_directory(folder);
+            fs::permissions(folder, fs::perms(0755));
             if (k.folder_writable_by_nobody) {
                 ASSERT_EQ(chown(folder.c_str(), nobody, nogroup), 0);
             }
