@@ -229,6 +229,9 @@ TEST(KovaOutput, AFifoIsWrittenThroughAndStaysAFifo) {
         std::future<std::string> read = std::async(std::launch::async, [&] { return ReadWholeFile(fifo); });
         const auto r = RunCommand(KOVA_BINARY, c.args(in, fifo.string()));
         EXPECT_EQ(r.exit_code, 0) << r.err;
+        // Should kova not have opened the FIFO, a writer of our own ends the reader's wait.
+        const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) close(unblock);
         EXPECT_EQ(read.get(), expected);
         EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode));
         EXPECT_EQ(Names(dir.path()), std::set<std::string>{"fifo"});
