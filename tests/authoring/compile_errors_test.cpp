@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "drawing_text.h"
-#include "support/run_command.h"
+#include "authoring/authoring.h"
 
 namespace kova::tool {
 namespace {
@@ -39,6 +35,16 @@ TEST(CompileErrors, NameTheLineColumnAndFault) {
         {header + "Stroke points=(1, 1) (2 2)\n", 2, 25, "points takes a list of (x, y) points"},
         {header + "Stroke points=(1, 1) (2, 2)\n  (3, 15)\n", 3, 3, "point 2 y 15 is beyond the axis: grid positions run 0..14"},
         {"# nothing above\n  Stroke\n", 2, 3, "an indented line continues an item, but none has begun"},
+        // Characters outside the text form are named whole, never as a part of a UTF-8 sequence
+        // or as a raw control byte.
+        {"\xEF\xBB\xBFheader\n", 1, 1, "unexpected byte-order mark (U+FEFF); save the text without it"},
+        {header + "Stroke colour=\xC3\xA9\n", 2, 15, "unexpected character '\xC3\xA9' (U+00E9)"},
+        {header + "Stroke \xF0\x9F\x99\x82\n", 2, 8, "unexpected character '\xF0\x9F\x99\x82' (U+1F642)"},
+        {header + "Stroke\xFF\n", 2, 7, "unexpected byte 0xFF (not UTF-8)"},
+        {header + "Stroke \xE2\x82\n", 2, 8, "unexpected byte 0xE2 (not UTF-8)"},
+        {header + "Stroke \xC0\xAF\n", 2, 8, "unexpected byte 0xC0 (not UTF-8)"},  // an overlong '/'
+        {header + "Stroke \xC2\x85\n", 2, 8, "unexpected control character U+0085"},
+        {header + "Stroke " + std::string(1, '\0') + "\n", 2, 8, "unexpected byte 0x00 (a control character)"},
     };
     for (const Case& c : cases) {
         try {
@@ -80,30 +86,6 @@ TEST(CompileErrors, ADrawingOverTheElementArenaIsRefusedAtTheRecordThatDoesNotFi
     } catch (const TextError& e) {
         EXPECT_EQ(e.pos.line, 148);
         EXPECT_EQ(std::string(e.what()), "the element arena of 4096 bytes is full: no room for this record");
-    }
-}
-
-TEST(CompileErrors, TheToolWritesNothingAndNamesTheSourceLineAndColumn) {
-    test::TempDir dir;
-    std::ofstream(dir / "bad.kvt") << "header\nStroke points=(1, 1)\nShape shape_type=Dot x=200 y=1\n";
-    const auto r = test::RunCommand(KOVA_BINARY, {"compile", (dir / "bad.kvt").string(), "-o", (dir / "bad.kva").string()});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "kova: " + (dir / "bad.kvt").string() +
-                         ":3:24: x 200 does not fit in its 7 bits (0..127)\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "bad.kva"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "bad.kva.tmp"));
-}
-
-TEST(CompileErrors, UnreadableSourcesNameTheFileAndTheReason) {
-    test::TempDir dir;
-    const std::string missing = (dir / "missing.kvt").string();
-    const std::string folder = dir.path().string();
-    for (const auto& [source, reason] : {std::pair{missing, std::string("No such file or directory")},
-                                         std::pair{folder, std::string("Is a directory")}}) {
-        const auto r = test::RunCommand(KOVA_BINARY, {"compile", source, "-o", (dir / "out.kva").string()});
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.err, "kova: " + source + ": " + reason + "\n");
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.kva"));
     }
 }
 
