@@ -174,8 +174,7 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
     return b;
 }
 
-uint64_t FillWork(const RenderContext& context, const Point* points, int count) {
-    const OutlineBox b = FindOutlineBox(context, points, count);
+uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count) {
     if (b.empty) return 0;
     const uint64_t width = b.across_surface ? context.stride : b.x1 - b.x0 + 3;
     const uint64_t rows = b.across_surface ? context.height : b.y1 - b.y0 + 3;
@@ -288,11 +287,15 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
 // cut the surface apart, and is filled across the whole surface.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy) {
+    FillOutlineInBox(context, style, points, count, dx, dy, FindOutlineBox(context, points, count));
+}
+
+void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
+                      int count, int dx, int dy, const OutlineBox& b) {
     if (StraightforwardPaths()) {
         FillOutlineAcrossSurface(context, style, points, count, dx, dy);
         return;
     }
-    const OutlineBox b = FindOutlineBox(context, points, count);
     if (b.empty) return;
     if (b.across_surface) {
         SurfaceMask storage;
@@ -322,7 +325,9 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
     }
     SeedStack seeds;
     PushCornerSeed(box, seeds);
-    FloodFillRuns(box, mask, seeds);
+    // A mask of a few bytes floods faster bit by bit.
+    if (box.stride * box.height <= 256) FloodFillMask(box, mask, seeds);
+    else FloodFillRuns(box, mask, seeds);
     // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
     PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
                 context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);

@@ -76,9 +76,9 @@ struct OutlineBox {
 };
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count);
 
-// The work units of a fill of the outline: its points, and the rows and bytes of the region it
-// floods and paints (none, its grown box or the whole surface).
-uint64_t FillWork(const RenderContext& context, const Point* points, int count);
+// The work units of a fill of an outline of count points with box b: its points, and the rows
+// and bytes of the region it floods and paints (none, its grown box or the whole surface).
+uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count);
 
 // PaintMask by runs of equal bits (PaintMask itself while the straightforward paths are chosen).
 void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,
@@ -88,6 +88,10 @@ void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask
 // (dx, dy), into frame current_frame. A small outline is flooded within its own box.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy);
+
+// FillOutline with the outline's box already found.
+void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
+                      int count, int dx, int dy, const OutlineBox& b);
 
 // The same fill flooded across the whole surface, which FillOutline falls back on for outlines
 // on or next to a surface edge.

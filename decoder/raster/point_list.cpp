@@ -105,7 +105,7 @@ int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
     // Short lists and thin pens gain nothing from the mask.
-    if (pen < 3 || count < 8) return false;
+    if (pen < 2 || count < 8) return false;
     const int h = (pen - 1) / 2;
     int bx0 = context.stride, by0 = context.height, bx1 = -1, by1 = -1;
     int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
@@ -205,8 +205,10 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
 
     // The shadow pass paints only the shadows.
     const bool shadow_pass = context.shadow_pass & 1;
+    const OutlineBox box =
+        style.filled ? FindOutlineBox(context, points, count) : OutlineBox{0, 0, -1, -1, true, false};
     if (!shadow_pass || style.shadow) {
-        const uint64_t fill = style.filled ? FillWork(context, points, count) : 0;
+        const uint64_t fill = style.filled ? FillWork(context, box, count) : 0;
         if (!ChargeWork(kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
                         fill)) {
             return;
@@ -224,12 +226,12 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
             colour = ShadowColour;
             if (style.filled) {
                 style.fill_colour = ShadowColour;
-                FillOutline(context, style, points, count, offset, offset);
+                FillOutlineInBox(context, style, points, count, offset, offset, box);
             }
         }
     } else {
         // The fill goes first so that the outline's stamps cover its edge.
-        if (style.filled) FillOutline(context, style, points, count, 0, 0);
+        if (style.filled) FillOutlineInBox(context, style, points, count, 0, 0, box);
         if (style.width_class == 0) style.colour = style.fill_colour;
         colour = style.colour;
     }
