@@ -127,6 +127,76 @@ void PaintMaskRegion(const RenderContext& context, int colour, const uint8_t* ma
     }
 }
 
+// Rows of a grown box that FillSmallBox holds, one 64-bit word each.
+constexpr int kSmallBoxRows = 64;
+
+// Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
+// clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
+// the flood along each row's clear runs and into the rows above and below, until a sweep adds
+// nothing. That is the connected region the seed flood marks, so the same pixels stay clear and
+// are painted, one row run at a time.
+void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                  int dx, int dy, const OutlineBox& b) {
+    const int width = b.x1 - b.x0 + 3;
+    const int rows = b.y1 - b.y0 + 3;
+    const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    uint64_t clear[kSmallBoxRows];
+    uint64_t flooded[kSmallBoxRows];
+    for (int y = 0; y < rows; ++y) {
+        clear[y] = all;
+        flooded[y] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        clear[points[i].y - b.y0 + 1] &= ~(uint64_t{1} << (points[i].x - b.x0 + 1));
+    }
+    // Spreads f along the clear runs of c, both ways, in doubling steps.
+    const auto spread = [](uint64_t f, uint64_t c) {
+        uint64_t up = f, m = c;
+        uint64_t down = f, n = c;
+        for (int k = 1; k < 64; k *= 2) {
+            up |= (up << k) & m;
+            m &= m << k;
+            down |= (down >> k) & n;
+            n &= n >> k;
+        }
+        return (up | down) & c;
+    };
+    flooded[rows - 1] = spread(1, clear[rows - 1]);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int k = 0; k < rows; ++k) {
+                const int y = pass == 0 ? rows - 1 - k : k;
+                uint64_t from = flooded[y];
+                if (y > 0) from |= flooded[y - 1];
+                if (y + 1 < rows) from |= flooded[y + 1];
+                const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
+                if (f != flooded[y]) {
+                    flooded[y] = f;
+                    grew = true;
+                }
+            }
+        }
+    }
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int y = 0; y < rows; ++y) {
+        const int qy = y + b.y0 - 1 + dy;
+        if (qy < 0 || qy >= context.height) continue;
+        uint64_t inside = clear[y] & ~flooded[y];
+        while (inside) {
+            const int x = __builtin_ctzll(inside);
+            const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
+            const int end = rest ? __builtin_ctzll(rest) : 64;
+            inside = end < 64 ? inside & (~uint64_t{0} << end) : 0;
+            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
+            const int q0 = std::max(x + b.x0 - 1 + dx, 0);
+            const int q1 = std::min(end - 1 + b.x0 - 1 + dx, context.stride - 1);
+            if (q0 <= q1) PaintRow(pixels, context.stride, qy, q0, q1, style.fill_colour, context.bits_per_pixel);
+        }
+    }
+}
+
 }  // namespace
 
 bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
@@ -311,6 +381,10 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         return;
     }
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+    if (x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
+        FillSmallBox(context, style, points, count, dx, dy, b);
+        return;
+    }
     // The grown box as a surface of its own: (0, 0) is the surface pixel (x0 - 1, y0 - 1). It is
     // no larger than the surface, so it fits the fixed mask whenever the surface does.
     RenderContext box = {};
@@ -325,9 +399,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     }
     SeedStack seeds;
     PushCornerSeed(box, seeds);
-    // A mask of a few bytes floods faster bit by bit.
-    if (box.stride * box.height <= 256) FloodFillMask(box, mask, seeds);
-    else FloodFillRuns(box, mask, seeds);
+    FloodFillRuns(box, mask, seeds);
     // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
     PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
                 context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);
