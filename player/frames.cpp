@@ -33,7 +33,15 @@ bool FixInvertedRect(DirtyRect& rect) {
     return true;
 }
 
-FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const FrameFormat& format) {
+namespace {
+
+// The colour of unpainted paper: white at 1 and 2 bits, the background at 6.
+Rgb Paper(const FrameFormat& format) {
+    return format.bits_per_pixel == 6 ? ExpandColour(format.background) : kWhite;
+}
+
+// An image of the rectangle's size all in the paper; empty for an empty or inverted rectangle.
+FrameImage PaperImage(const DirtyRect& rect, const FrameFormat& format) {
     FrameImage image;
     image.width = std::max(0, rect.right - rect.left + 1);
     image.height = std::max(0, rect.bottom - rect.top + 1);
@@ -41,10 +49,16 @@ FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const Fram
         image.width = image.height = 0;
         return image;
     }
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Paper(format));
+    return image;
+}
 
-    const Rgb paper = format.bits_per_pixel == 6 ? ExpandColour(format.background) : kWhite;
+}  // namespace
+
+FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const FrameFormat& format) {
+    FrameImage image = PaperImage(rect, format);
+    if (image.pixels.empty()) return image;
     const Rgb ink = ExpandColour(format.mono_ink);
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, paper);
 
     // The rectangle's part on the surface, converted row by row with a table of the depth's
     // colours; the rest keeps the paper.
@@ -94,17 +108,10 @@ FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const Fram
 }
 
 FrameImage ConvertFrameByPixels(const uint8_t* buffer, const DirtyRect& rect, const FrameFormat& format) {
-    FrameImage image;
-    image.width = std::max(0, rect.right - rect.left + 1);
-    image.height = std::max(0, rect.bottom - rect.top + 1);
-    if (image.width == 0 || image.height == 0) {
-        image.width = image.height = 0;
-        return image;
-    }
-
-    const Rgb paper = format.bits_per_pixel == 6 ? ExpandColour(format.background) : kWhite;
+    FrameImage image = PaperImage(rect, format);
+    if (image.pixels.empty()) return image;
+    const Rgb paper = Paper(format);
     const Rgb ink = ExpandColour(format.mono_ink);
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, paper);
 
     for (int y = std::max<int>(rect.top, 0); y <= rect.bottom && y < format.height; ++y) {
         for (int x = std::max<int>(rect.left, 0); x <= rect.right && x < format.stride; ++x) {

@@ -326,8 +326,11 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
     PaintMaskAt(context, colour, mask, context.stride, context.height, destination, dx, dy, paint_set);
 }
 
-void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
-                              int count, int dx, int dy) {
+namespace {
+
+// The whole-surface fill, bit by bit or by runs.
+void FillAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                       int count, int dx, int dy, bool by_runs) {
     SurfaceMask storage;
     uint8_t* mask = ClearSurfaceMask(storage, context);
     // The bare centre line, one pixel per point; the pen's width does not enter the mask.
@@ -336,8 +339,22 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
     }
     SeedStack seeds;
     PushCornerSeed(context, seeds);
-    FloodFillMask(context, mask, seeds);
-    PaintMask(context, style.fill_colour, mask, context.frames[context.current_frame].pixels, dx, dy, 0);
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    if (by_runs) {
+        FloodFillRuns(context, mask, seeds);
+        PaintMaskRunsAt(context, style.fill_colour, mask, context.stride, context.height, pixels,
+                        dx, dy, 0);
+    } else {
+        FloodFillMask(context, mask, seeds);
+        PaintMask(context, style.fill_colour, mask, pixels, dx, dy, 0);
+    }
+}
+
+}  // namespace
+
+void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                              int count, int dx, int dy) {
+    FillAcrossSurface(context, style, points, count, dx, dy, false);
 }
 
 // A small outline is filled within its own box, grown by a one-pixel ring, instead of across the
@@ -368,16 +385,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     }
     if (b.empty) return;
     if (b.across_surface) {
-        SurfaceMask storage;
-        uint8_t* mask = ClearSurfaceMask(storage, context);
-        for (int i = 0; i < count; ++i) {
-            if (OnSurface(context, points[i])) PlotPixel(mask, context.stride, points[i], 0, 1);
-        }
-        SeedStack seeds;
-        PushCornerSeed(context, seeds);
-        FloodFillRuns(context, mask, seeds);
-        PaintMaskRunsAt(context, style.fill_colour, mask, context.stride, context.height,
-                        context.frames[context.current_frame].pixels, dx, dy, 0);
+        FillAcrossSurface(context, style, points, count, dx, dy, true);
         return;
     }
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;

@@ -33,7 +33,8 @@ void WriteBitRun(uint8_t* buffer, int64_t first, int64_t last, uint8_t pattern) 
     *e = static_cast<uint8_t>((*e & ~tail) | (pattern & tail));
 }
 
-// Writes the 6-bit pixel at bit position pos (0, 2, 4 or 6) of byte b.
+// Writes the 6-bit pixel at bit position pos (0, 2, 4 or 6) of byte b: four pixels in three
+// bytes, so at positions 4 and 6 the value runs on into the next byte.
 inline void PutSixBits(uint8_t* b, int pos, int c) {
     switch (pos) {
     case 0: b[0] = static_cast<uint8_t>((b[0] & 0x03) | (c << 2)); break;
@@ -146,19 +147,7 @@ void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pi
         break;
     }
     case 6:
-        // Four pixels in three bytes: at positions 4 and 6 the value runs on into the next byte.
-        switch (pos) {
-        case 0: b[0] = static_cast<uint8_t>((b[0] & 0x03) | (c << 2)); break;
-        case 2: b[0] = static_cast<uint8_t>((b[0] & 0xC0) | c); break;
-        case 4:
-            b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (c >> 2));
-            b[1] = static_cast<uint8_t>((b[1] & 0x3F) | ((c & 3) << 6));
-            break;
-        case 6:
-            b[0] = static_cast<uint8_t>((b[0] & 0xFC) | (c >> 4));
-            b[1] = static_cast<uint8_t>((b[1] & 0x0F) | ((c & 15) << 4));
-            break;
-        }
+        PutSixBits(b, pos, c);
         break;
     default:
         break;
