@@ -86,6 +86,8 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     context.bits_per_pixel = bits_per_pixel;
     context.current_frame = current_frame;
     context.frame_count = frame_count;
+    // A frame whose budget ran out meanwhile draws nothing more, the masked members included.
+    if (FrameWorkSpent()) return nullptr;
 
     // A set bit now marks a pixel the members drew strictly inside the outline.
     uint8_t* clip = outline_mask.bits();

@@ -127,3 +127,36 @@ TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(RenderFrames, AMaskedGroupWhoseMembersRunOutOfBudgetPaintsNothingOfThem) {
+    // A circle clips a masked group whose member is forty nested Groups over a row through the
+    // circle: the row is drawn into the group's mask until the budget runs out, and then the
+    // group ends there: neither its masked content (which would show in colour 0, the colour of
+    // the Group after the outline) nor its outline reaches the frame, which stays white.
+    Point a[2];
+    ElementList list = {};
+    list.elements.push_back(test::GroupOf(ElementKind::MaskedGroup, 2));
+    DrawingElement circle = Element(ElementKind::Shape);
+    circle.shape.shape_type = ShapeType::Circle;
+    circle.shape.x = 16;
+    circle.shape.y = 16;
+    circle.shape.diameter = 20;
+    list.elements.push_back(test::Styled(circle, 48));
+    for (int i = 0; i < 40; ++i) list.elements.push_back(test::GroupOf(ElementKind::Group, 255));
+    list.elements.push_back(Row(a, 0, 31, 16, 12));
+    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    Surface s(32, 32, 6, 1, 0);
+    s.header.first_element = list.first();
+    s.header.background_colour = 63;
+    RenderFrames(s.context);
+    EXPECT_EQ(LastDecodeWork().frames_cut, 1);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) EXPECT_EQ(s.Pixel(x, y), 63) << x << ", " << y;
+    }
+}
+
+}  // namespace
+}  // namespace kova
