@@ -1,10 +1,21 @@
 // The real dialog on the Qt backend, drawn off screen: a drawing is loaded, the display area is
 // grabbed, and its pixels are checked against where painting and playback put them. The frames
 // themselves come from a separate decode of the same file by the decode driver.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -104,6 +115,18 @@ int Differences(const QImage& a, const QImage& b) {
     return count;
 }
 
+// The room an edit has for its text, as the edit lays it out: its contents less its text margins,
+// its own two pixels on each side and the one-pixel cursor after the text with a pixel between.
+int TextRoom(const QLineEdit& edit) {
+    const QMargins margins = edit.textMargins();
+    const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    return edit.width() - 2 * frame - margins.left() - margins.right() - 2 * 2 - 2;
+}
+
+bool ShowsWhole(const QLineEdit& edit) {
+    return QFontMetrics(edit.font()).horizontalAdvance(edit.text()) <= TextRoom(edit);
+}
+
 class ViewerQt : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,6 +178,30 @@ TEST_F(ViewerQt, ShowsAStillDrawingInsideTheTargetRectangle) {
     for (const Rgb& c : expected.images[0].pixels) inked += !(c == expected.images[0].pixels[0]);
     EXPECT_GT(inked, 0);
 
+    EXPECT_EQ(ui::ControlWidget(*window, kIdExit)->window()->windowTitle(),
+              "stroke-and-circle.kva - Kova Viewer");
+}
+
+// A drawing of the largest size the viewer opens: its length shows whole in the large face.
+// KOVA_VIEWER_SCREENSHOT_DRAWING may name the drawing (of 1024 bytes) and KOVA_VIEWER_SCREENSHOT
+// a PNG file that receives the dialog's picture.
+TEST_F(ViewerQt, ShowsTheLengthOfAFullDrawingWhole) {
+    std::string path;
+    if (const char* drawing = std::getenv("KOVA_VIEWER_SCREENSHOT_DRAWING")) {
+        path = drawing;
+    } else {
+        path = (std::filesystem::path(::testing::TempDir()) / "viewer-qt-full.kva").string();
+        std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/examples/stroke-and-circle.kva", std::ios::binary);
+        std::vector<char> bytes(1024, 0);   // the zeros read as one more stroke of many points
+        in.read(bytes.data(), 1024);
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), 1024);
+    }
+    Open(path);
+    QTest::qWait(50);
+    auto* size = qobject_cast<QLineEdit*>(ui::ControlWidget(*window, kIdFileSize));
+    EXPECT_EQ(size->text(), "1024");
+    EXPECT_TRUE(ShowsWhole(*size));
     if (const char* shot = std::getenv("KOVA_VIEWER_SCREENSHOT")) {
         ui::ControlWidget(*window, kIdExit)->window()->grab().save(shot, "PNG");
     }
@@ -169,6 +216,140 @@ TEST_F(ViewerQt, EnterInAnEditClosesTheDialog) {
     QTest::keyClick(ui::ControlWidget(*window, kIdFrameRate), Qt::Key_Return);
     EXPECT_FALSE(top->isVisible());
     EXPECT_EQ(top->result(), ui::kResultOk);
+}
+
+// The least size in which a label or button shows its whole text: the text's extent, and for a
+// radio button its mark and the space after it, for a push button its margins. Invalid for other
+// controls.
+QSize TextSize(const QWidget& control) {
+    const QFontMetrics metrics(control.font());
+    const QStyle& style = *control.style();
+    if (auto* label = qobject_cast<const QLabel*>(&control)) {
+        if (label->text().isEmpty()) return {};
+        return {metrics.horizontalAdvance(label->text()), metrics.height()};
+    }
+    if (auto* radio = qobject_cast<const QRadioButton*>(&control)) {
+        const int mark = style.pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                         style.pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+        return {mark + metrics.horizontalAdvance(radio->text()),
+                std::max(metrics.height(), style.pixelMetric(QStyle::PM_ExclusiveIndicatorHeight))};
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(&control)) {
+        const int margin = style.pixelMetric(QStyle::PM_ButtonMargin);
+        return {metrics.horizontalAdvance(button->text()) + 2 * margin, metrics.height()};
+    }
+    return {};
+}
+
+TEST_F(ViewerQt, EveryTextShowsWholeAndNoControlCrossesAFrame) {
+    window = backend->Open(ViewerDialogTemplate(), dialog);
+    QTest::qWait(20);
+    QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
+    const QList<QWidget*> controls = top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(controls.size(), 34);
+    // Texts that the user-size and rate boxes must show whole: the largest size a width or
+    // height box can hold that is not cut to its low 16 bits, and the highest rate.
+    const std::pair<int, const char*> texts[] = {
+        {kIdUserWidth, "65535"}, {kIdUserHeight, "65535"}, {kIdFrameRate, "30"}, {kIdDrawingSize, "320*240"}};
+    for (const auto& [id, text] : texts) {
+        ui::ControlWidget(*window, id)->setEnabled(true);
+        qobject_cast<QLineEdit*>(ui::ControlWidget(*window, id))->setText(text);
+    }
+    for (QWidget* control : controls) {
+        const QRect box = control->geometry();
+        SCOPED_TRACE(control->metaObject()->className() + QString(" at %1,%2").arg(box.x()).arg(box.y()).toStdString());
+        EXPECT_TRUE(top->rect().contains(box));
+        if (const QSize needed = TextSize(*control); needed.isValid()) {
+            // Neither cut across nor along.
+            EXPECT_GE(box.width(), needed.width());
+            EXPECT_GE(box.height(), needed.height());
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit != ui::ControlWidget(*window, kIdFileName)) {
+            EXPECT_TRUE(ShowsWhole(*edit)) << edit->text().toStdString();
+        }
+        for (QWidget* other : controls) {
+            if (other == control) continue;
+            const QRect other_box = other->geometry();
+            if (auto* group = qobject_cast<QGroupBox*>(other); group && other_box.intersects(box)) {
+                // A control in a group box lies inside its frame, below its title.
+                const QRect inside = group->contentsRect().translated(other_box.topLeft());
+                EXPECT_TRUE(inside.contains(box)) << group->title().toStdString();
+                EXPECT_GE(box.top(), other_box.top() + QFontMetrics(group->font()).height())
+                    << group->title().toStdString();
+            } else if (!qobject_cast<QGroupBox*>(control)) {
+                EXPECT_FALSE(other_box.intersects(box))
+                    << other->metaObject()->className() << " at " << other_box.x() << "," << other_box.y();
+            }
+        }
+    }
+}
+
+TEST_F(ViewerQt, TheSizeBoxShowsEverySizeWhole) {
+    window = backend->Open(ViewerDialogTemplate(), dialog);
+    QTest::qWait(20);
+    auto* size = qobject_cast<QLineEdit*>(ui::ControlWidget(*window, kIdFileSize));
+    ASSERT_NE(size, nullptr);
+    const int full = size->font().pixelSize();   // the 48-pixel cell's face, while "0" shows
+    EXPECT_EQ(full, 43);
+    for (int n = 0; n <= 1024; ++n) {
+        size->setText(QString::number(n));
+        ASSERT_TRUE(ShowsWhole(*size)) << n;
+    }
+    // Short sizes keep the large face; four digits make it smaller, as little as needed.
+    size->setText("10");
+    EXPECT_EQ(size->font().pixelSize(), full);
+    size->setText("1024");
+    const int smaller = size->font().pixelSize();
+    EXPECT_LT(smaller, full);
+    QFont larger = size->font();
+    larger.setPixelSize(smaller + 1);
+    EXPECT_GT(QFontMetrics(larger).horizontalAdvance("1024"), TextRoom(*size));
+}
+
+TEST_F(ViewerQt, ADroppedDrawingOpens) {
+    window = backend->Open(ViewerDialogTemplate(), dialog);
+    QTest::qWait(20);
+    QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString(KOVA_SOURCE_DIR) + "/examples/stroke-and-circle.kva")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &drop);
+    WaitFor([&] { return dialog.m_bFramesReady; });
+    EXPECT_EQ(qobject_cast<QLineEdit*>(ui::ControlWidget(*window, kIdFileName))->text(), "stroke-and-circle.kva");
+    EXPECT_EQ(top->windowTitle(), "stroke-and-circle.kva - Kova Viewer");
+
+    // Text is no file: it cannot be dropped.
+    QMimeData text;
+    text.setText("stroke-and-circle.kva");
+    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(top, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(ViewerQt, CtrlOOpensTheFileDialog) {
+    window = backend->Open(ViewerDialogTemplate(), dialog);
+    QTest::qWait(20);
+    QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
+    // The file dialog runs its own loop; it is cancelled as soon as it is seen.
+    bool seen = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            chooser->reject();
+        }
+    });
+    closer.start(10);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));   // shortcuts reach the active window
+    QTest::keyClick(top, Qt::Key_O, Qt::ControlModifier);
+    closer.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(dialog.m_bFramesReady);   // cancelled: nothing opened
 }
 
 // Header, then an Animation that moves the stroke after it to (13, 2), then that stroke from
