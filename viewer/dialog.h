@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decode.h"
+#include "player/player.h"
 #include "platform/dialog.h"
 
 namespace kova {
