@@ -364,43 +364,112 @@ std::vector<uint8_t> MovingStroke() {
     return w.bytes();
 }
 
+// The frames of a drawing decoded straight through the decoder's three entry points, with the
+// settings of the dialog's first decode: 160 x 120 landscape in full colour, pens scaled from the
+// fitted size (classes 1 to 3: 1/100, 1/60 and 1/35 of the shorter side, halves up, at least 1),
+// frame_count frames. Pixels are expanded by hand: six bits a pixel, most significant first, each
+// channel level 0..3 times 85.
+struct DecoderFrames {
+    int stride = 0;
+    int height = 0;
+    uint8_t anim_flags = 0;
+    std::vector<DirtyRect> dirty;
+    std::vector<QImage> frames;
+
+    DecoderFrames(const std::vector<uint8_t>& bytes, int frame_count) {
+        std::vector<uint8_t> data(1024, 0);
+        std::copy(bytes.begin(), bytes.end(), data.begin());
+        uint16_t width = 160;
+        uint16_t fitted_height = 120;
+        DrawingHeader header{};
+        PrepareDrawing(data.data(), static_cast<uint16_t>(bytes.size()), 1, width, fitted_height, header);
+        const double m = std::min(width, fitted_height);
+        const auto pen = [m](double f) { return std::max(1, static_cast<int>(m * f + 0.5)); };
+        RenderOptions options{{1, pen(0.01), pen(0.016666666666666666), pen(0.02857142857142857)}, 3, 3, 21, 5, 0};
+        RenderContext context{};
+        context.styled = 1;
+        context.options = &options;
+        context.header = &header;
+        SetupRenderContext(context, fitted_height, 5);
+        context.frame_count = frame_count;
+        std::vector<std::vector<uint8_t>> buffers(frame_count, std::vector<uint8_t>(context.frame_size, 0));
+        std::vector<FrameSlot> slots(frame_count);
+        for (int i = 0; i < frame_count; ++i) slots[i].pixels = buffers[i].data();
+        context.frames = slots.data();
+        RenderFrames(context);
+
+        stride = context.stride;
+        height = context.height;
+        anim_flags = context.anim_flags;
+        for (int i = 0; i < frame_count; ++i) {
+            dirty.push_back(slots[i].dirty);
+            QImage frame(stride, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < stride; ++x) {
+                    int c = 0;
+                    const long bit = 6L * (static_cast<long>(y) * stride + x);
+                    for (int k = 0; k < 6; ++k) c = c << 1 | (buffers[i][(bit + k) / 8] >> (7 - (bit + k) % 8) & 1);
+                    frame.setPixel(x, y, qRgb((c >> 4 & 3) * 85, (c >> 2 & 3) * 85, (c & 3) * 85));
+                }
+            }
+            frames.push_back(frame);
+        }
+    }
+    // Copies frame i's dirty rectangle to where playback puts it: from the origin that centres the
+    // stride and the height in the 334 x 331 display area.
+    void Show(QImage& screen, int i) const {
+        const int x0 = (334 - stride) / 2;
+        const int y0 = (331 - height) / 2;
+        const DirtyRect& r = dirty[i];
+        for (int y = r.top; y <= r.bottom; ++y) {
+            for (int x = r.left; x <= r.right; ++x) screen.setPixel(x0 + x, y0 + y, frames[i].pixel(x, y));
+        }
+    }
+};
+
 TEST_F(ViewerQt, PlaysTheFramesOfAnAnimationInOrder) {
+    const std::vector<uint8_t> bytes = MovingStroke();
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "viewer-qt-moving.kva";
     {
-        const std::vector<uint8_t> bytes = MovingStroke();
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const ExpectedFrames expected(path.string());
-    ASSERT_EQ(expected.table.count(), 24);   // the default 12 frames per second, two seconds
-    // Some later frame shows something else than frame 0 did at the same place: the stroke moves.
+    // A moving drawing at the default 12 frames per second: 24 frames, 1000 / 12 ms each.
+    const DecoderFrames expected(bytes, 24);
+    ASSERT_EQ(expected.anim_flags, AnimMoving);
+    // The stroke moves: some later frame shows something else than frame 0 at the same place.
     int changing = 0;
     for (int i = 1; i < 24; ++i) {
-        const DirtyRect& rect = expected.table.slots()[i].dirty;
-        for (int y = 0; y < expected.images[i].height; ++y) {
-            for (int x = 0; x < expected.images[i].width; ++x) {
-                changing += !(expected.images[i].at(x, y) == expected.images[0].at(rect.left + x, rect.top + y));
-            }
+        const DirtyRect& r = expected.dirty[i];
+        ASSERT_TRUE(r.left <= r.right && r.top <= r.bottom) << i;   // every frame changes something
+        for (int y = r.top; y <= r.bottom; ++y) {
+            for (int x = r.left; x <= r.right; ++x) changing += expected.frames[i].pixel(x, y) != expected.frames[0].pixel(x, y);
         }
     }
+    ASSERT_GT(changing, 0);
 
     Open(path.string());
     Settle();
+    // From here the ticks are given by hand, one at a time, so that each copy is seen whatever the
+    // machine's speed. Showing the window again repaints it: frame 0, and playback goes on from 1.
+    QTimer* timer = ui::WindowTimer(*window, 1);
+    EXPECT_EQ(timer->interval(), 83);
+    timer->stop();
+    QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
+    top->hide();
+    top->show();
+    QTest::qWait(20);
     QImage screen = EmptyScreen();
     expected.Show(screen, 0);
     EXPECT_EQ(Differences(Grab(*window), screen), 0);
 
-    QSignalSpy ticks(ui::WindowTimer(*window, 1), &QTimer::timeout);
-    EXPECT_EQ(ui::WindowTimer(*window, 1)->interval(), 83);
-    int shown = 0;
-    while (shown < 30) {
-        ASSERT_TRUE(ticks.wait(2000));
-        // Every tick copies the next frame; after the last, frame 0 starts the cycle again.
-        for (; shown < ticks.count(); ++shown) expected.Show(screen, (shown + 1) % 24);
-        EXPECT_EQ(Differences(Grab(*window), screen), 0) << "after " << shown << " ticks";
+    // Every tick copies the next frame; after the last, frame 0 starts the cycle again.
+    for (int tick = 1; tick <= 30; ++tick) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+        expected.Show(screen, tick % 24);
+        ASSERT_EQ(Differences(Grab(*window), screen), 0) << "after " << tick << " ticks";
     }
     std::filesystem::remove(path);
-    if (changing == 0) GTEST_SKIP() << "the decoder drew no movement, so the order was not seen";
 }
 
 }  // namespace
