@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -232,6 +233,9 @@ TEST_F(LoadDrawingFileTest, ReadsWholeFilesUpToTheLimitAndOtherwiseKeepsNothing)
     };
     const std::string missing = "drawing.kva-that-is-not-there";
     const std::string big = Write("big.kva", 1025);
+    // A FIFO that no process writes: opening it to read it whole would wait for ever.
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
         {"ten bytes", Write("small.kva", 10), LoadStatus::Loaded, 10, 10, ""},
         {"the limit", Write("full.kva", 1024), LoadStatus::Loaded, 1024, 1024, ""},
@@ -239,6 +243,8 @@ TEST_F(LoadDrawingFileTest, ReadsWholeFilesUpToTheLimitAndOtherwiseKeepsNothing)
          "Cannot read " + big + ": larger than the 1024-byte limit of a drawing"},
         {"missing", missing, LoadStatus::Failed, 0, 0, "Cannot open " + missing + ": No such file or directory"},
         {"a folder", dir_.string(), LoadStatus::Failed, 0, 0, "Cannot read " + dir_.string() + ": Is a directory"},
+        {"a FIFO", fifo, LoadStatus::Failed, 0, 0, "Cannot open " + fifo + ": not a regular file"},
+        {"a device", "/dev/zero", LoadStatus::Failed, 0, 0, "Cannot open /dev/zero: not a regular file"},
         {"no path", "", LoadStatus::NoFile, 0, 0, ""},
     };
     for (const Case& c : cases) {
