@@ -232,6 +232,7 @@ void AddSheetCommand(CLI::App& app) {
         ->check(CLI::Range(1, 16))
         ->capture_default_str();
     sheet->callback([a] {
+        RefuseOutputOverInput({a->input}, {a->output});
         const FrameImage image = ContactSheet(ReadDrawingFile(a->input), a->input);
         const std::vector<uint8_t> png = EncodePng(Enlarge(image, a->scale));
         if (png.empty()) throw ToolError(a->output + ": the PNG encoder failed");
