@@ -5,9 +5,10 @@
 // stays, and the next frame starts with the whole budget again.
 //
 // The charges are computed from the drawing, the settings and the surface alone (never from time,
-// memory or the code paths taken), so every build draws the same frames. A unit is about what one
-// pixel of pen or mask work costs; the weights below were measured on the decoder's own paths so
-// that the worst drawing found spends about as long per unit as any other.
+// memory or the code paths taken), so every build draws the same frames. A unit is about a tenth
+// of a nanosecond of a release build; the weights below were measured on hostile drawings that
+// each repeat one kind of work until the budget ends them, so that each kind costs about as long
+// per unit as the others (benchmarks/worst holds them).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,9 @@ namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
-// first frame has the larger budget. A whole decode of 60 frames at any size up to 320 x 240
-// stays near a fifth of a second, while ordinary drawings (a few levels of nesting, a few dozen
-// copies) stay within both.
+// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes under a
+// tenth of a second in a release build and stays well within the two seconds a fuzzing build
+// (address, undefined behaviour and coverage instrumentation) allows a decode.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
 constexpr uint64_t kFrameWorkBudget = 10'000'000;
 
@@ -55,6 +56,7 @@ constexpr uint64_t kFillByteWork = 30;
 // flooded, combined and painted.
 constexpr uint64_t kMaskRowWork = 200;
 constexpr uint64_t kMaskByteWork = 40;
+
 // Starts a frame with the whole budget of the first frame or of a later one, charges metered.
 // Until the first call, and after StopFrameWork, charges are not metered: primitives used on
 // their own always draw.
