@@ -70,11 +70,6 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     context.current_frame = 0;
 
     DrawElement(context, outline);
-    // Everything connected to the bottom-left pixel is outside: only the inside stays clear.
-    SeedStack seeds;
-    PushCornerSeed(context, seeds);
-    FloodMask(context, outline_mask.bits(), seeds);
-
     slot.pixels = content_mask.bits();
     const DrawingElement* e = outline->next;
     for (unsigned n = skipped < count ? count - skipped : 0; n > 0 && e && !FrameWorkSpent(); --n) {
@@ -89,13 +84,10 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     // A frame whose budget ran out meanwhile draws nothing more, the masked members included.
     if (FrameWorkSpent()) return nullptr;
 
-    // A set bit now marks a pixel the members drew strictly inside the outline.
-    uint8_t* clip = outline_mask.bits();
-    const uint8_t* content = content_mask.bits();
-    for (size_t i = 0; i < bytes; ++i) clip[i] = static_cast<uint8_t>(content[i] & ~clip[i]);
     // Kinds without a style block have colour 0.
     const int colour = outline->next ? outline->next->colour : 0;
-    PaintMaskFast(context, colour, clip, context.frames[context.current_frame].pixels, 0, 0, 1);
+    PaintMaskedContent(context, outline_mask.bits(), content_mask.bits(), colour,
+                       context.frames[context.current_frame].pixels);
 
     DrawElement(context, outline);
     return e;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "raster/pixels.h"
 #include "raster/work_budget.h"
@@ -117,16 +118,6 @@ void PaintMaskRunsAt(const RenderContext& context, int colour, const uint8_t* ma
     }
 }
 
-void PaintMaskRegion(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
-                     int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
-    if (StraightforwardPaths()) {
-        PaintMaskAt(context, colour, mask, mask_stride, mask_height, destination, dx, dy, paint_set);
-    } else {
-        PaintMaskRunsAt(context, colour, mask, mask_stride, mask_height, destination, dx, dy,
-                        paint_set);
-    }
-}
-
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
 constexpr int kSmallBoxRows = 64;
 
@@ -218,15 +209,89 @@ bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds
     return true;
 }
 
-void FloodMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
-    if (StraightforwardPaths()) FloodFillMask(context, mask, seeds);
-    else FloodFillRuns(context, mask, seeds);
+namespace {
+
+thread_local std::vector<uint8_t> box_outline;  // a masked group's outline box, flooded
+thread_local std::vector<uint8_t> box_clip;     // what it paints of the box
+
+// The byte of mask bits x .. x + 7 of row y of a surface mask; bits beyond the row read clear.
+uint8_t MaskByteAt(const uint8_t* mask, int64_t bytes, int stride, int y, int x) {
+    if (x >= stride) return 0;
+    const int64_t o = static_cast<int64_t>(stride) * y + x;
+    auto v = static_cast<uint8_t>((LoadBits(mask, bytes, o / 8) << (o % 8)) >> 56);
+    if (stride - x < 8) v = static_cast<uint8_t>(v & (0xFF << (8 - (stride - x))));
+    return v;
 }
 
-void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,
-                   uint8_t* destination, int dx, int dy, int paint_set) {
-    PaintMaskRegion(context, colour, mask, context.stride, context.height, destination, dx, dy,
-                    paint_set);
+void PaintMaskedAcross(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                       int colour, uint8_t* destination) {
+    SeedStack seeds;
+    PushCornerSeed(context, seeds);
+    FloodFillRuns(context, outline, seeds);
+    const int64_t bytes = MaskBytes(context);
+    for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
+    PaintMaskRunsAt(context, colour, outline, context.stride, context.height, destination, 0, 0, 1);
+}
+
+}  // namespace
+
+// The masked group's flood and paint within the outline's box, grown by a one-pixel ring, when
+// that box lies on the surface: the pixels painted are the same, by the argument the box fill
+// makes. Outside the box every pixel is clear and flooded, so nothing is painted there; inside
+// it, a pixel is flooded exactly when the flood of the grown box from its bottom-left ring pixel
+// reaches it. The box mask's rows are widened to whole bytes with clear pixels, which join the
+// flooded ring and change nothing inside.
+void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                        int colour, uint8_t* destination) {
+    const int64_t bytes = MaskBytes(context);
+    if (StraightforwardPaths()) {
+        SeedStack seeds;
+        PushCornerSeed(context, seeds);
+        FloodFillMask(context, outline, seeds);
+        for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
+        PaintMask(context, colour, outline, destination, 0, 0, 1);
+        return;
+    }
+    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < context.height; ++y) {
+        const int first = FindBit(outline, bytes, context.stride, y, 0, context.stride, true);
+        if (first >= context.stride) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, FindBitBefore(outline, bytes, context.stride, y, context.stride - 1, true));
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) return;  // no outline: the flood covers the whole surface
+    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
+        PaintMaskedAcross(context, outline, content, colour, destination);
+        return;
+    }
+    RenderContext box = {};
+    box.stride = (x1 - x0 + 3 + 7) / 8 * 8;
+    box.height = y1 - y0 + 3;
+    const int row_bytes = box.stride / 8;
+    const size_t box_bytes = static_cast<size_t>(row_bytes) * box.height;
+    box_outline.assign(box_bytes, 0);
+    box_clip.assign(box_bytes, 0);
+    for (int r = 0; r < box.height; ++r) {
+        for (int k = 0; k < row_bytes; ++k) {
+            box_outline[static_cast<size_t>(r) * row_bytes + k] =
+                MaskByteAt(outline, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
+        }
+    }
+    SeedStack seeds;
+    PushCornerSeed(box, seeds);
+    FloodFillRuns(box, box_outline.data(), seeds);
+    for (int r = 0; r < box.height; ++r) {
+        for (int k = 0; k < row_bytes; ++k) {
+            const size_t i = static_cast<size_t>(r) * row_bytes + k;
+            const uint8_t drawn = MaskByteAt(content, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
+            box_clip[i] = static_cast<uint8_t>(drawn & ~box_outline[i]);
+        }
+    }
+    // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
+    PaintMaskRunsAt(context, colour, box_clip.data(), box.stride, box.height, destination, x0 - 1,
+                    y0 - 1, 1);
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {

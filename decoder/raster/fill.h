@@ -53,9 +53,6 @@ bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds
 // The same flood by runs of bits instead of single bits: the same bits end up set.
 bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
 
-// FloodFillRuns, or FloodFillMask while the straightforward paths are chosen.
-void FloodMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
-
 // Pushes, from left to right, one seed for every run of clear pixels of row y that meets
 // xl .. xr: the run's rightmost pixel inside that range.
 void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
@@ -80,9 +77,11 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
 // and bytes of the region it floods and paints (none, its grown box or the whole surface).
 uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count);
 
-// PaintMask by runs of equal bits (PaintMask itself while the straightforward paths are chosen).
-void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,
-                   uint8_t* destination, int dx, int dy, int paint_set);
+// A masked group's painting: floods the outline mask from the bottom-left pixel, so that only the
+// outline's inside stays clear, and paints colour wherever the content mask is set and the
+// outline mask clear. Both masks cover the surface; the outline mask is changed.
+void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                        int colour, uint8_t* destination);
 
 // Fills the inside of the closed outline through points with style.fill_colour, shifted by
 // (dx, dy), into frame current_frame. A small outline is flooded within its own box.
