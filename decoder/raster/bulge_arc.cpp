@@ -216,6 +216,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
                 const Point p = RoundedPoint(px, py);
                 if (dotted) {
                     DrawLineDot(context, style, p);
+                    // Once the frame's budget is spent no further dot draws anything.
+                    if (FrameWorkSpent()) return count;
                 } else {
                     out[count] = p;
                     count += 1;

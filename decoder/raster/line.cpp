@@ -65,6 +65,8 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
             const Point p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
             if (dotted) {
                 DrawLineDot(context, style, p);
+                // Once the frame's budget is spent no further dot draws anything.
+                if (FrameWorkSpent()) return 0;
             } else {
                 out[count] = p;
                 count += 1;
