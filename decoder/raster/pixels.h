@@ -15,7 +15,8 @@ void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pi
 // a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
 void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
 
-// Fills frame_size bytes of a 6-bit buffer with colour, four pixels in every three bytes.
+// Fills the whole three-byte groups of a 6-bit buffer of frame_size bytes with colour, four
+// pixels in every group.
 void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
 
 // When set, the decoder takes its straightforward paths (pixel by pixel, whole-surface masks)
