@@ -194,11 +194,15 @@ const DrawingElement* AnimateGroup(RenderContext& context, const DrawingElement*
     const DrawingElement* m = first;
     for (unsigned i = 0; i < count; ++i, m = m->next) {
         if (!m || !ChargeWork(kMemberWork)) return nullptr;
+        if (i == 0) has_ref = TravelPoint(*m, ref);
+        // Only strokes, shapes and instances are animated; other members need no copies.
+        if (m->kind != ElementKind::Stroke && m->kind != ElementKind::Shape &&
+            m->kind != ElementKind::Instance) {
+            continue;
+        }
         DrawingElement a = anim;
         Point own;
-        if (i == 0) {
-            has_ref = TravelPoint(*m, ref);
-        } else if (has_ref && a.animation.moving && TravelPoint(*m, own)) {
+        if (i > 0 && has_ref && a.animation.moving && TravelPoint(*m, own)) {
             a.animation.target_x = static_cast<int16_t>(a.animation.target_x + (own.x - ref.x));
             a.animation.target_y = static_cast<int16_t>(a.animation.target_y + (own.y - ref.y));
         }

@@ -145,6 +145,8 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         } else if (has_ref && ReferencePoint(*member, own)) {
             d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
         }
+        // Only strokes and shapes are placed; other members need no copies made for them.
+        if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
         DrawingElement placed = instance;
         placed.instance.x = static_cast<int16_t>(instance.instance.x + d.x);
         placed.instance.y = static_cast<int16_t>(instance.instance.y + d.y);
