@@ -31,8 +31,10 @@ constexpr uint64_t kStrokePointWork = 80;
 // is also charged as the element it draws).
 constexpr uint64_t kCopyWork = 640;
 constexpr uint64_t kCopyPointWork = 160;
-// Each member an Instance of a Group or an animated Group passes over.
+// Each member an Instance of a Group or an animated Group passes over, and each element an
+// Instance passes on the way to its target.
 constexpr uint64_t kMemberWork = 40;
+constexpr uint64_t kListStepWork = 16;
 // Each traced line or arc, each step of a traced line, each step of an arc's circle walk (which
 // tests every quadrant) and each row of an ellipse's outline (four segments).
 constexpr uint64_t kTraceWork = 160;
