@@ -232,6 +232,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
 
 int TraceBulgeArc(RenderContext& context, const ElementStyle& style, Point a, Point b, float bulge,
                   Point* out, int room, int& dashPhase) {
+    // The centre and the quadrant bounds, before any walk.
+    if (!ChargeWork(kArcWork)) return 0;
     int n = 0;
     // Coincident end points have no circle: only they are kept.
     if (a.x == b.x && a.y == b.y) {

@@ -236,7 +236,14 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
         colour = style.colour;
     }
     const bool by_pixels = StraightforwardPaths() != 0;
-    const PenRows rows = by_pixels ? PenRows{} : MakePenRows(pen);
+    // Pens are 0 to 16 pixels wide; each one's rows are made once per thread.
+    thread_local PenRows pens[17];
+    thread_local bool made[17] = {};
+    if (!by_pixels && !made[pen]) {
+        pens[pen] = MakePenRows(pen);
+        made[pen] = true;
+    }
+    const PenRows& rows = pens[by_pixels ? 0 : pen];
     if (!by_pixels &&
         StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
         count = 0;

@@ -36,8 +36,10 @@ constexpr uint64_t kCopyPointWork = 160;
 constexpr uint64_t kMemberWork = 40;
 constexpr uint64_t kListStepWork = 16;
 // Each traced line or arc, each step of a traced line, each step of an arc's circle walk (which
-// tests every quadrant) and each row of an ellipse's outline (four segments).
+// tests every quadrant) and each row of an ellipse's outline (four segments); an arc also
+// finds its centre and quadrant bounds first.
 constexpr uint64_t kTraceWork = 160;
+constexpr uint64_t kArcWork = 800;
 constexpr uint64_t kTraceStepWork = 20;
 constexpr uint64_t kWalkStepWork = 80;
 constexpr uint64_t kEllipseRowWork = 60;
