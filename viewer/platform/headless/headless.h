@@ -69,6 +69,16 @@ public:
     PixelBuffer BeginDraw(int id) override;
     void EndDraw(int id) override;
     void Invalidate() override { paint_pending_ = true; }
+    // Work runs at once on the caller's thread, then done, so every run is the same; unless held.
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    // While set, background work waits until FinishWork, so that a test can act while it is
+    // under way.
+    bool hold_work = false;
+    std::size_t WorkStarted() const { return held_.size(); }
+    // Runs the held work of the given start order, then its done and the paint that asked for.
+    void FinishWork(std::size_t index);
+    void ShowBusy(bool busy) override { busy_ = busy; }
+    bool Busy() const { return busy_; }
     bool Minimised() const override { return minimised_; }
     Size IconSize() const override { return {32, 32}; }
     Colour IconBackground() const override;
@@ -88,6 +98,10 @@ private:
         long due;
         long order;    // restart order, to break ties between timers due at the same time
     };
+    struct HeldWork {
+        std::function<void()> work;
+        std::function<void()> done;
+    };
     ControlState& State(int id);
     const ControlState& State(int id) const;
     void Deliver(const std::function<void()>& event);
@@ -96,6 +110,7 @@ private:
     DialogEvents& events_;
     std::map<int, ControlState> controls_;
     std::map<int, TimerState> timers_;
+    std::vector<HeldWork> held_;
     std::optional<Icon> icon_;
     Raster dialog_raster_;
     Raster display_;
@@ -104,6 +119,7 @@ private:
     long timer_order_ = 0;
     bool paint_pending_ = false;
     bool minimised_ = false;
+    bool busy_ = false;
     bool ended_ = false;
     bool detached_ = false;
     int result_ = 0;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
 namespace kova::ui {
@@ -83,11 +86,18 @@ private:
     QImage image_;
 };
 
+// The threads of background work. The pool is never destroyed: destroying it would wait for the
+// work still running, and the program ends without waiting for a decode whose result nobody wants.
+QThreadPool& WorkerThreads() {
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
 }  // namespace
 
 class QtDialogWindow final : public QDialog, public DialogWindow {
 public:
-    QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events);
+    QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events, const QtBackend& backend);
     ~QtDialogWindow() override = default;
 
     std::string Text(int id) const override;
@@ -105,10 +115,13 @@ public:
     PixelBuffer BeginDraw(int id) override;
     void EndDraw(int id) override;
     void Invalidate() override;
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void ShowBusy(bool busy) override;
     bool Minimised() const override { return isMinimized(); }
     Size IconSize() const override { return {32, 32}; }
     Colour IconBackground() const override;
     void End(int result) override {
+        ended_ = true;
         for (auto& [id, timer] : timers_) timer->stop();
         QDialog::done(result);
     }
@@ -126,6 +139,7 @@ public:
         }
     }
     void MarkAttached() { attached_ = true; }
+    int PendingWork() const { return pending_work_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +148,7 @@ protected:
 
 private:
     DialogEvents& events_;
+    const QtBackend& backend_;
     std::map<int, QWidget*> widgets_;
     std::map<int, QButtonGroup*> groups_;   // radio id to its group
     std::map<int, QTimer*> timers_;
@@ -142,12 +157,16 @@ private:
     QImage dialog_scratch_;
     bool paint_pending_ = false;
     bool attached_ = false;
+    bool ended_ = false;
+    int pending_work_ = 0;   // background work whose done has not been delivered yet
 };
 
-QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events)
+QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events,
+                               const QtBackend& backend)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      events_(events) {
+      events_(events),
+      backend_(backend) {
     setWindowTitle(QString::fromUtf8(dialog.caption));
     // The platform's own face, at a size near the one the template's units were made for.
     QFont face = font();
@@ -334,6 +353,31 @@ void QtDialogWindow::Invalidate() {
         Qt::QueuedConnection);
 }
 
+// The watcher belongs to the window: when the window goes first, so does the watcher, and done
+// with it. The work itself runs on to its end on its thread and its result is dropped.
+void QtDialogWindow::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    auto* watcher = new QFutureWatcher<void>(this);
+    ++pending_work_;
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        --pending_work_;
+        if (attached_ && !ended_) done();
+    });
+    watcher->setFuture(QtConcurrent::run(&WorkerThreads(),
+                                         [gate = backend_.job_gate, work = std::move(work)] {
+                                             if (gate) gate();
+                                             work();
+                                         }));
+}
+
+void QtDialogWindow::ShowBusy(bool busy) {
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 Colour QtDialogWindow::IconBackground() const {
     const QColor colour = palette().color(QPalette::Window);
     return {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
@@ -363,7 +407,7 @@ QtBackend::QtBackend() { SetBackend(this); }
 QtBackend::~QtBackend() { SetBackend(nullptr); }
 
 QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) {
-    QtWindowPtr window(new QtDialogWindow(dialog, events));
+    QtWindowPtr window(new QtDialogWindow(dialog, events, *this));
     window->MarkAttached();
     events.Attach(*window);
     window->show();
@@ -371,7 +415,7 @@ QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) 
 }
 
 int QtBackend::RunModal(const DialogTemplate& dialog, DialogEvents& events) {
-    QtDialogWindow window(dialog, events);
+    QtDialogWindow window(dialog, events, *this);
     window.MarkAttached();
     events.Attach(window);
     const int result = window.exec();
@@ -416,6 +460,10 @@ std::unique_ptr<Image> QtBackend::CreateImage(int width, int height) {
 QWidget* ControlWidget(QtDialogWindow& window, int id) { return window.Widget(id); }
 
 QTimer* WindowTimer(QtDialogWindow& window, int id) { return window.Timer(id); }
+
+int PendingBackgroundWork(QtDialogWindow& window) { return window.PendingWork(); }
+
+void WaitForBackgroundWork() { WorkerThreads().waitForDone(); }
 
 void QtWindowDeleter::operator()(QtDialogWindow* window) const {
     window->DeliverDetach();
