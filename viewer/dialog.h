@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "decode.h"
+#include "player/player.h"
 #include "platform/dialog.h"
 
 namespace kova {

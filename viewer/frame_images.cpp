@@ -1,7 +1,7 @@
 // The dialog's frame images: one image in the display's format per frame, as large as the frame's
 // dirty rectangle, made once per decode so that playback only copies.
 #include "dialog.h"
-#include "frames.h"
+#include "player/player.h"
 
 namespace kova {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <fstream>
 
+#include "player/player.h"
 #include "support/bit_writer.h"
 #include "viewer/dialog.h"
-#include "viewer/frames.h"
 #include "viewer/platform/qt/qt_backend.h"
 #include "viewer/resources.h"
 

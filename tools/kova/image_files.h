@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/frames.h"
+#include "player/player.h"
 
 namespace kova::tool {
 

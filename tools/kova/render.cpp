@@ -12,14 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "authoring/authoring.h"
 #include "commands.h"
 #include "drawing_file.h"
-#include "drawing_json.h"
 #include "image_files.h"
 #include "output_file.h"
+#include "player/player.h"
 #include "target_size.h"
-#include "viewer/decode.h"
-#include "viewer/frames.h"
 
 namespace kova::tool {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "player/player.h"
 #include "support/example_drawings.h"
-#include "viewer/decode.h"
 
 namespace kova {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/decode.h"
+#include "player/player.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "viewer/frames.h"
+#include "player/player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The viewer's driver of the decoder, free of any window: reading the drawing file, the target
+// The driver of the decoder, free of any window: reading the drawing file, the target
 // screen's orientation, the pen widths, the frame rule, the frame table and one whole decode.
 // The dialog keeps its own members and copies them into DecodeSettings and out of DecodeOutcome;
 // the command-line tool drives decodes the same way, so both show the same frames.
