@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing_text.h"
+#include "authoring/authoring.h"
 #include "reader/parse_drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "viewer/decode.h"
-#include "viewer/frames.h"
+#include "player/player.h"
 
 namespace {
 constexpr std::size_t kSettingsBytes = 5;

@@ -16,7 +16,8 @@ targets=("$@")
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
 
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON \
-  -DKOVA_FUZZ=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCHMARKS=OFF >/dev/null
+  -DKOVA_FUZZ=ON -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF \
+  -DKOVA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" --parallel --target "${targets[@]/#/fuzz_}"
 
 # The settings prefix of the decode target for the gallery: 320 x 240, full colour, 30 frames
@@ -25,7 +26,7 @@ settings='\x01\x3f\xef\x04\x1e'
 
 seed() {
     local target=$1 corpus=$2
-    cp "$root/fuzz/corpus/$target/"* "$corpus/"
+    cp -r "$root/fuzz/corpus/$target/." "$corpus/"
     case $target in
         decode)
             for f in "$root"/examples/*.kva; do

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "viewer/dialog.h"
-#include "viewer/frames.h"
+#include "player/player.h"
 #include "viewer/platform/qt/qt_backend.h"
 #include "viewer/resources.h"
 
