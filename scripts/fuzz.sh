@@ -38,6 +38,7 @@ seed() {
 }
 
 declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024)
+declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="")
 pids=()
 for target in "${targets[@]}"; do
     corpus=$dir/corpus/$target
@@ -46,7 +47,8 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     seed "$target" "$corpus"
     "$dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=2 \
-        -max_len="${max_len[$target]}" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+        -max_len="${max_len[$target]}" ${extra[$target]:+"${extra[$target]}"} -artifact_prefix="$artifacts/" \
+        -print_final_stats=1 \
         >"$dir/fuzz-$target.log" 2>&1 &
     pids+=($!)
 done
