@@ -46,10 +46,10 @@ for target in "${targets[@]}"; do
     rm -rf "$corpus" "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seed "$target" "$corpus"
-    "$dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=2 \
-        -max_len="${max_len[$target]}" ${extra[$target]:+"${extra[$target]}"} -artifact_prefix="$artifacts/" \
-        -print_final_stats=1 \
-        >"$dir/fuzz-$target.log" 2>&1 &
+    options=(-max_total_time="$seconds" -timeout=2 -max_len="${max_len[$target]}"
+             -artifact_prefix="$artifacts/" -print_final_stats=1)
+    [ -n "${extra[$target]}" ] && options+=("${extra[$target]}")
+    "$dir/fuzz/fuzz_$target" "$corpus" "${options[@]}" >"$dir/fuzz-$target.log" 2>&1 &
     pids+=($!)
 done
 
