@@ -29,6 +29,9 @@ namespace {
 
 constexpr const char* kProgramName = "Kova Line Drawing Viewer";
 
+// How long the program waits at exit for a decode still running, in milliseconds.
+constexpr int kExitWaitMs = 2000;
+
 // Radio buttons and labels keep their place but grow to show their whole text: this platform's
 // faces and button marks are wider than those the template's sizes were made for.
 void WidenToText(QWidget* widget) {
@@ -475,6 +478,11 @@ int RunQtApplication(int argc, char** argv, const std::function<void()>& body) {
     QApplication::setApplicationName(kProgramName);
     QtBackend backend;
     body();
+    // Work not started yet is dropped; a decode still running gets a moment to end, so that it
+    // does not end while the program is being torn down, but the program never waits long for
+    // one whose result nobody wants.
+    WorkerThreads().clear();
+    WorkerThreads().waitForDone(kExitWaitMs);
     return 0;
 }
 
