@@ -1,7 +1,6 @@
 // The text-form compiler on arbitrary text. A text either compiles or is refused with a TextError;
 // anything else (another exception, a crash, undefined behaviour) is a fault. A drawing it
-// compiles is at most 1024 bytes, and when it parses whole its decompiled text compiles back to
-// the same bytes.
+// compiles is at most 1024 bytes, and when it parses whole it survives the round trip.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/authoring.h"
-#include "reader/parse_drawing.h"
+#include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace kova;
@@ -25,24 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::fprintf(stderr, "compiled %zu bytes, over the limit of 1024\n", bytes.size());
         std::abort();
     }
-    DrawingHeader header{};
-    header.styled = 1;
-    ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
-    if (report.result != 0 || report.dropped_last) return 0;
-    const tool::Decompiled decompiled = tool::DecompileDrawing(bytes, "fuzz input");
-    std::vector<uint8_t> again;
-    try {
-        again = tool::CompileText(decompiled.text);
-    } catch (const tool::TextError& error) {
-        std::fprintf(stderr, "the decompiled text does not compile: line %d: %s\n", error.pos.line,
-                     error.what());
-        std::abort();
-    }
-    if (again != bytes || !decompiled.warnings.empty()) {
-        std::fprintf(stderr, "a compiled drawing of %zu bytes does not round trip\n", bytes.size());
-        for (const std::string& warning : decompiled.warnings) std::fprintf(stderr, "  %s\n", warning.c_str());
-        std::abort();
+    if (fuzz::ParsesWhole(bytes)) {
+        fuzz::CheckRoundTrip(bytes, tool::DecompileDrawing(bytes, "fuzz input"));
     }
     return 0;
 }
