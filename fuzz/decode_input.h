@@ -23,9 +23,8 @@ constexpr std::size_t kSettingsBytes = 5;
 // short to hold the settings or holds a drawing longer than the viewer reads.
 inline bool ReadDecodeInput(const uint8_t* data, std::size_t size, FileBuffer& file,
                             DecodeSettings& settings) {
-    if (size < kSettingsBytes || size - kSettingsBytes > static_cast<std::size_t>(kFileBufferBytes)) {
-        return false;
-    }
+    if (size < kSettingsBytes) return false;
+    if (size - kSettingsBytes > static_cast<std::size_t>(kFileBufferBytes)) return false;
     file = FileBuffer{};
     file.length = static_cast<int>(size - kSettingsBytes);
     std::memcpy(file.data, data + kSettingsBytes, static_cast<std::size_t>(file.length));

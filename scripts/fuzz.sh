@@ -56,12 +56,14 @@ done
 failed=0
 for i in "${!targets[@]}"; do
     target=${targets[$i]}
+    log=$dir/fuzz-$target.log
     if wait "${pids[$i]}"; then
-        echo "fuzz $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz-$target.log" | grep -o '[0-9]*$') runs, no fault"
+        runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+        echo "fuzz $target: $runs runs, no fault"
     else
         failed=1
-        echo "fuzz $target: FAILED (log: $dir/fuzz-$target.log, inputs: $dir/artifacts/$target/)" >&2
-        grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$dir/fuzz-$target.log" | head -5 >&2 || true
+        echo "fuzz $target: FAILED (log: $log, inputs: $dir/artifacts/$target/)" >&2
+        grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 >&2 || true
     fi
 done
 exit $failed

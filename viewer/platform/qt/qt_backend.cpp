@@ -361,11 +361,12 @@ void QtDialogWindow::Invalidate() {
 void QtDialogWindow::RunInBackground(std::function<void()> work, std::function<void()> done) {
     auto* watcher = new QFutureWatcher<void>(this);
     ++pending_work_;
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        --pending_work_;
-        if (attached_ && !ended_) done();
-    });
+    connect(watcher, &QFutureWatcher<void>::finished, this,
+            [this, watcher, done = std::move(done)] {
+                watcher->deleteLater();
+                --pending_work_;
+                if (attached_ && !ended_) done();
+            });
     watcher->setFuture(QtConcurrent::run(&WorkerThreads(),
                                          [gate = backend_.job_gate, work = std::move(work)] {
                                              if (gate) gate();
