@@ -9,6 +9,7 @@
 #include "raster/bulge_arc.h"
 #include "raster/point_list.h"
 #include "raster/transform.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -192,7 +193,7 @@ const DrawingElement* AnimateGroup(RenderContext& context, const DrawingElement*
     Point ref = {0, 0};
     const DrawingElement* m = first;
     for (unsigned i = 0; i < count; ++i, m = m->next) {
-        if (!m) return nullptr;
+        if (!m || !ChargeWork(kMemberWork)) return nullptr;
         DrawingElement a = anim;
         Point own;
         if (i == 0) {

@@ -5,6 +5,7 @@
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
 #include "raster/transform.h"
+#include "raster/work_budget.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -134,7 +135,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
     Point ref = {0, 0};
     const DrawingElement* member = target->next;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
-        if (!member) return nullptr;
+        if (!member || !ChargeWork(kMemberWork)) return nullptr;
         if (member->kind == ElementKind::Style) continue;
         Point d = {0, 0};
         Point own;
@@ -189,11 +190,15 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
 
     // Every copy starts from the previous copy's result, so the copies of a grid turn and shrink
     // progressively.
+    const uint64_t copy_work =
+        kCopyWork + (t.kind == ElementKind::Stroke && t.stroke.point_count > 0
+                         ? kCopyPointWork * static_cast<uint64_t>(t.stroke.point_count) : 0);
     Point pos = {in.x, in.y};
     for (int c = 0; c < across; ++c) {
         if (c > 0) pos.x = static_cast<int16_t>(pos.x + in.step_x);
         pos.y = in.y;
         for (int r = 0; r < down; ++r) {
+            if (!ChargeWork(copy_work)) return;
             if (r > 0) pos.y = static_cast<int16_t>(pos.y + in.step_y);
             // A motion target travels with its copy.
             if (visitor.animation && anim.animation.moving) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "raster/line.h"
+#include "raster/work_budget.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -198,6 +199,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
                          int& dashPhase) {
     const DashPattern pattern = LinePattern(context, style);
     const bool dotted = style.line_type == 2;
+    // The walk takes at most one step right and one down per pixel of the radius.
+    if (!ChargeWork(kTraceWork + kWalkStepWork * (2 * static_cast<uint64_t>(r) + 2))) return 0;
     float x = 0;
     float y = r;
     float d = static_cast<float>(2 * (1 - static_cast<double>(r)));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/pixels.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -35,7 +36,152 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
+// The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
+uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
+    if (first >= 0 && first + 8 <= bytes) {
+        uint64_t v;
+        std::memcpy(&v, mask + first, 8);
+        return __builtin_bswap64(v);
+    }
+    uint64_t v = 0;
+    for (int64_t i = first; i < first + 8; ++i) {
+        v = (v << 8) | (i >= 0 && i < bytes ? mask[i] : 0);
+    }
+    return v;
+}
+
+// The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
+// holds bytes bytes. Up to 64 bits are tested at once.
+int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y, int x, int end, bool want) {
+    const int64_t row = static_cast<int64_t>(stride) * y;
+    while (x < end) {
+        const int64_t o = row + x;
+        const int shift = static_cast<int>(o % 8);
+        const uint64_t v = LoadBits(mask, bytes, o / 8) << shift;
+        const int n = std::min(64 - shift, end - x);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from x on
+        if (t) return x + __builtin_clzll(t);
+        x += n;
+    }
+    return end;
+}
+
+// The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
+int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride, int y, int x, bool want) {
+    const int64_t row = static_cast<int64_t>(stride) * y;
+    while (x >= 0) {
+        const int64_t o = row + x;
+        // Bit o moves to the lowest place; the bits below it in the row sit above it.
+        const uint64_t v = LoadBits(mask, bytes, o / 8 - 7) >> (7 - o % 8);
+        const int n = std::min(57 + static_cast<int>(o % 8), x + 1);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= (uint64_t{1} << n) - 1;
+        if (t) return x - __builtin_ctzll(t);
+        x -= n;
+    }
+    return -1;
+}
+
+// ScanSeedRow by runs.
+void ScanSeedRuns(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
+                  int64_t bytes, SeedStack& seeds) {
+    int x = xl;
+    while (x <= xr) {
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, false);
+        if (x > xr) break;
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, true);
+        PushSeed(seeds, {static_cast<int16_t>(x - 1), static_cast<int16_t>(y)});
+    }
+}
+
+// PaintMaskAt by runs of equal bits, each painted as one row run.
+void PaintMaskRunsAt(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
+                     int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
+    const bool want = paint_set != 0;
+    const int64_t bytes = (static_cast<int64_t>(mask_stride) * mask_height + 7) / 8;
+    for (int y = 0; y < mask_height; ++y) {
+        const int qy = y + dy;
+        if (qy < 0 || qy >= context.height) continue;
+        int x = FindBit(mask, bytes, mask_stride, y, 0, mask_stride, want);
+        while (x < mask_stride) {
+            const int end = FindBit(mask, bytes, mask_stride, y, x, mask_stride, !want);
+            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
+            const int x0 = std::max(x + dx, 0);
+            const int x1 = std::min(end - 1 + dx, context.stride - 1);
+            if (x0 <= x1) {
+                PaintRow(destination, context.stride, qy, x0, x1, colour, context.bits_per_pixel);
+            }
+            x = FindBit(mask, bytes, mask_stride, y, end, mask_stride, want);
+        }
+    }
+}
+
+void PaintMaskRegion(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
+                     int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
+    if (StraightforwardPaths()) {
+        PaintMaskAt(context, colour, mask, mask_stride, mask_height, destination, dx, dy, paint_set);
+    } else {
+        PaintMaskRunsAt(context, colour, mask, mask_stride, mask_height, destination, dx, dy,
+                        paint_set);
+    }
+}
+
 }  // namespace
+
+bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
+    const int stride = context.stride;
+    const int height = context.height;
+    const int64_t bytes = MaskBytes(context);
+    while (seeds.count > 0) {
+        const Point seed = PopSeed(seeds);
+        const int x = seed.x;
+        const int y = seed.y;
+        if (!OnSurface(context, seed)) continue;
+        // The seed itself is set whatever it held; the runs beside it up to the first set bits.
+        const int r = FindBit(mask, bytes, stride, y, x + 1, stride, true);
+        const int l = FindBitBefore(mask, bytes, stride, y, x - 1, true);
+        PaintRow(mask, stride, y, l + 1, r - 1, 0, 1);
+        if (y - 1 >= 0) ScanSeedRuns(l + 1, y - 1, r - 1, context, mask, bytes, seeds);
+        if (y + 1 < height) ScanSeedRuns(l + 1, y + 1, r - 1, context, mask, bytes, seeds);
+    }
+    return true;
+}
+
+void FloodMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
+    if (StraightforwardPaths()) FloodFillMask(context, mask, seeds);
+    else FloodFillRuns(context, mask, seeds);
+}
+
+void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,
+                   uint8_t* destination, int dx, int dy, int paint_set) {
+    PaintMaskRegion(context, colour, mask, context.stride, context.height, destination, dx, dy,
+                    paint_set);
+}
+
+OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
+    OutlineBox b = {context.stride, context.height, -1, -1, false, false};
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        b.x0 = std::min<int>(b.x0, points[i].x);
+        b.y0 = std::min<int>(b.y0, points[i].y);
+        b.x1 = std::max<int>(b.x1, points[i].x);
+        b.y1 = std::max<int>(b.y1, points[i].y);
+    }
+    b.empty = b.x1 < 0;
+    b.across_surface = !b.empty && (b.x0 < 1 || b.y0 < 1 || b.x1 > context.stride - 2 ||
+                                    b.y1 > context.height - 2);
+    return b;
+}
+
+uint64_t FillWork(const RenderContext& context, const Point* points, int count) {
+    const OutlineBox b = FindOutlineBox(context, points, count);
+    if (b.empty) return 0;
+    const uint64_t width = b.across_surface ? context.stride : b.x1 - b.x0 + 3;
+    const uint64_t rows = b.across_surface ? context.height : b.y1 - b.y0 + 3;
+    return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
+           kFillPointWork * static_cast<uint64_t>(count);
+}
 
 int64_t MaskBytes(const RenderContext& context) {
     if (context.stride <= 0 || context.height <= 0) return 0;
@@ -142,19 +288,26 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
 // cut the surface apart, and is filled across the whole surface.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy) {
-    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        x0 = std::min<int>(x0, points[i].x);
-        y0 = std::min<int>(y0, points[i].y);
-        x1 = std::max<int>(x1, points[i].x);
-        y1 = std::max<int>(y1, points[i].y);
-    }
-    if (x1 < 0) return;
-    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
+    if (StraightforwardPaths()) {
         FillOutlineAcrossSurface(context, style, points, count, dx, dy);
         return;
     }
+    const OutlineBox b = FindOutlineBox(context, points, count);
+    if (b.empty) return;
+    if (b.across_surface) {
+        SurfaceMask storage;
+        uint8_t* mask = ClearSurfaceMask(storage, context);
+        for (int i = 0; i < count; ++i) {
+            if (OnSurface(context, points[i])) PlotPixel(mask, context.stride, points[i], 0, 1);
+        }
+        SeedStack seeds;
+        PushCornerSeed(context, seeds);
+        FloodFillRuns(context, mask, seeds);
+        PaintMaskRunsAt(context, style.fill_colour, mask, context.stride, context.height,
+                        context.frames[context.current_frame].pixels, dx, dy, 0);
+        return;
+    }
+    const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
     // The grown box as a surface of its own: (0, 0) is the surface pixel (x0 - 1, y0 - 1). It is
     // no larger than the surface, so it fits the fixed mask whenever the surface does.
     RenderContext box = {};
@@ -169,9 +322,9 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
     }
     SeedStack seeds;
     PushCornerSeed(box, seeds);
-    FloodFillMask(box, mask, seeds);
+    FloodFillRuns(box, mask, seeds);
     // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
-    PaintMaskAt(context, style.fill_colour, mask, box.stride, box.height,
+    PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
                 context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);
 }
 

@@ -50,6 +50,12 @@ void PushCornerSeed(const RenderContext& context, SeedStack& seeds);
 // Sets every clear mask bit 4-connected to a seed, until the stack is empty. Returns true.
 bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
 
+// The same flood by runs of bits instead of single bits: the same bits end up set.
+bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
+
+// FloodFillRuns, or FloodFillMask while the straightforward paths are chosen.
+void FloodMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
+
 // Pushes, from left to right, one seed for every run of clear pixels of row y that meets
 // xl .. xr: the run's rightmost pixel inside that range.
 void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
@@ -60,6 +66,23 @@ void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint
 // the surface are not painted.
 void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, uint8_t* destination,
                int dx, int dy, int paint_set);
+
+// The box of an outline's points on the surface, and whether a fill must flood the whole surface
+// (an outline on or next to an edge) rather than the box grown by one pixel.
+struct OutlineBox {
+    int x0, y0, x1, y1;
+    bool empty;                   // no point lies on the surface: a fill paints nothing
+    bool across_surface;
+};
+OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count);
+
+// The work units of a fill of the outline: its points, and the rows and bytes of the region it
+// floods and paints (none, its grown box or the whole surface).
+uint64_t FillWork(const RenderContext& context, const Point* points, int count);
+
+// PaintMask by runs of equal bits (PaintMask itself while the straightforward paths are chosen).
+void PaintMaskFast(const RenderContext& context, int colour, const uint8_t* mask,
+                   uint8_t* destination, int dx, int dy, int paint_set);
 
 // Fills the inside of the closed outline through points with style.fill_colour, shifted by
 // (dx, dy), into frame current_frame. A small outline is flooded within its own box.
