@@ -4,7 +4,8 @@
 #   SECONDS  how long each target runs (60 unless given)
 #   TARGET   decode, compile or round_trip (all three unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
-# fuzz/corpus/TARGET and the gallery in examples/; the seeds themselves are only read. An input
+# fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
+# benchmarks); the seeds themselves are only read. An input
 # that crashes, breaks an assertion, leaks or runs longer than 2 seconds fails the run and is
 # kept in build-fuzz/artifacts/TARGET/.
 set -euo pipefail
@@ -20,8 +21,8 @@ CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DKOVA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" --parallel --target "${targets[@]/#/fuzz_}"
 
-# The settings prefix of the decode target for the gallery: 320 x 240, full colour, 30 frames
-# per second (see fuzz/decode_fuzzer.cpp).
+# The settings prefix of the decode target for the drawings of the tree: 320 x 240, full colour,
+# 30 frames per second (see fuzz/decode_input.h).
 settings='\x01\x3f\xef\x04\x1e'
 
 seed() {
@@ -29,8 +30,9 @@ seed() {
     cp -r "$root/fuzz/corpus/$target/." "$corpus/"
     case $target in
         decode)
-            for f in "$root"/examples/*.kva; do
-                { printf "$settings"; cat "$f"; } >"$corpus/gallery-$(basename "$f")"
+            for f in "$root"/examples/*.kva "$root"/benchmarks/worst/*.kva; do
+                name=$(basename "$(dirname "$f")")-$(basename "$f")
+                { printf "$settings"; cat "$f"; } >"$corpus/$name"
             done ;;
         compile) cp "$root"/examples/*.kvt "$corpus/" ;;
         round_trip) cp "$root"/examples/*.kva "$corpus/" ;;
