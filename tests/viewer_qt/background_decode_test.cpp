@@ -125,7 +125,7 @@ struct Session {
     // Opens the dialog on path; its first decode starts at once and waits at the gate.
     explicit Session(const std::string& path) {
         backend.show_messages = false;
-        backend.job_gate = gate.Hook();
+        backend.work_gate = gate.Hook();
         dialog.OpenAtStart(path);
         window = backend.Open(ViewerDialogTemplate(), dialog);
         EXPECT_TRUE(gate.WaitEntered(1));

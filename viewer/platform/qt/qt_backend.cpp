@@ -368,7 +368,7 @@ void QtDialogWindow::RunInBackground(std::function<void()> work, std::function<v
                 if (attached_ && !ended_) done();
             });
     watcher->setFuture(QtConcurrent::run(&WorkerThreads(),
-                                         [gate = backend_.job_gate, work = std::move(work)] {
+                                         [gate = backend_.work_gate, work = std::move(work)] {
                                              if (gate) gate();
                                              work();
                                          }));

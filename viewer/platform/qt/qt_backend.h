@@ -41,7 +41,7 @@ public:
     std::vector<std::string> messages;
     // Background work started from now on first runs this on its own thread, if set: a test
     // holds the work there until it lets it go.
-    std::function<void()> job_gate;
+    std::function<void()> work_gate;
 };
 
 // The widget of a control, the timer of an id: for tests that look at the real window.
