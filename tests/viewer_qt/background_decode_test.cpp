@@ -37,10 +37,10 @@ public:
             changed_.wait(lock, [&] { return all_ || released_.count(number) != 0; });
         };
     }
-    // Waits until count jobs have reached the gate; false after five seconds without.
-    bool WaitEntered(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_ >= count; });
+    // How many jobs have reached the gate.
+    int Entered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
     }
     void Release(int number) {
         std::lock_guard lock(mutex_);
@@ -122,13 +122,14 @@ struct Session {
     CViewerDlg dialog;
     ui::QtWindowPtr window;
 
-    // Opens the dialog on path; its first decode starts at once and waits at the gate.
+    // Opens the dialog on path; its first decode starts once the window shows, and waits at the
+    // gate.
     explicit Session(const std::string& path) {
         backend.show_messages = false;
         backend.work_gate = gate.Hook();
         dialog.OpenAtStart(path);
         window = backend.Open(ViewerDialogTemplate(), dialog);
-        EXPECT_TRUE(gate.WaitEntered(1));
+        EXPECT_TRUE(WaitFor([&] { return gate.Entered() == 1; }));
     }
     ~Session() {
         gate.ReleaseAll();
@@ -186,7 +187,7 @@ TEST(ViewerQtBackground, ANewerSettingSupersedesARunningDecode) {
         ASSERT_TRUE(WaitFor([&] { return s.Grab() == EmptyScreen(area, {160, 120}); }));
 
         QTest::mouseClick(s.Widget(kIdScreen80x64), Qt::LeftButton);
-        ASSERT_TRUE(s.gate.WaitEntered(2));
+        ASSERT_TRUE(WaitFor([&] { return s.gate.Entered() == 2; }));
         EXPECT_EQ(s.Pending(), 2);
         const Shown newer = StillDrawingShown(area, {80, 64}, kStill);
 
