@@ -5,9 +5,8 @@
 #   TARGET   decode, compile or round_trip (all three unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
 # fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
-# benchmarks); the seeds themselves are only read. An input
-# that crashes, breaks an assertion, leaks or runs longer than 2 seconds fails the run and is
-# kept in build-fuzz/artifacts/TARGET/.
+# benchmarks); the seeds themselves are only read. An input that crashes, breaks an assertion,
+# leaks or runs longer than 2 seconds fails the run and is kept in build-fuzz/artifacts/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
