@@ -98,16 +98,18 @@ int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
     return std::min(k * 64 + __builtin_ctzll(w), width);
 }
 
-// Stamps every point into a coverage mask of the stamps' box on the surface, then paints each
-// row's runs of covered pixels once: the pixels the stamps paint one by one, in their colour.
-// Returns false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap
-// round the 16-bit coordinates.
+// Stamps every point into a coverage mask of the stamps' box, then paints each row's runs of
+// covered pixels on the surface once: the pixels the stamps paint one by one, in their colour.
+// The box spans every stamp's columns, on the surface or not, so that a stamp's run is one shifted
+// mask of at most 16 bits OR'd into one word and the next (each row has a spare word). Returns
+// false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap round
+// the 16-bit coordinates.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
     // Short lists and thin pens gain nothing from the mask.
     if (pen < 2 || count < 8) return false;
     const int h = (pen - 1) / 2;
-    int bx0 = context.stride, by0 = context.height, bx1 = -1, by1 = -1;
+    int bx0 = 1 << 20, by0 = context.height, bx1 = -(1 << 20), by1 = -1;
     int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
     for (int r = 0; r < rows.count; ++r) {
         lo_x = std::min(lo_x, rows.x0[r]);
@@ -126,39 +128,47 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         by0 = std::min(by0, cy + lo_y);
         by1 = std::max(by1, cy + hi_y);
     }
-    bx0 = std::max(bx0, 0);
     by0 = std::max(by0, 0);
-    bx1 = std::min(bx1, context.stride - 1);
     by1 = std::min(by1, context.height - 1);
-    if (bx0 > bx1 || by0 > by1) return true;  // every stamp lies off the surface
-    const int width = bx1 - bx0 + 1;
-    const int words = (width + 63) / 64;
+    // The columns painted: the box's part on the surface.
+    const int px0 = std::max(bx0, 0);
+    const int px1 = std::min(bx1, context.stride - 1);
+    if (px0 > px1 || by0 > by1) return true;  // every stamp lies off the surface
+    const int words = (bx1 - bx0 + 1 + 63) / 64 + 1;
     const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
-    if (cells > 2 * static_cast<int64_t>(count) * rows.count) return false;
+    if (cells > 2 * static_cast<int64_t>(count) * rows.count + 2 * (by1 - by0 + 1)) return false;
     coverage.assign(static_cast<size_t>(cells), 0);
+    // Each pen row as its offset in the mask and its run of ones.
+    int64_t row_at[16];
+    int run_x[16];
+    uint64_t run[16];
+    for (int r = 0; r < rows.count; ++r) {
+        row_at[r] = static_cast<int64_t>(rows.dy[r]) * words;
+        run_x[r] = rows.x0[r] - bx0;
+        run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
+    }
+    uint64_t* mask = coverage.data();
+    const int64_t last = cells - words;
     for (int i = 0; i < count; ++i) {
         const int cx = static_cast<int16_t>(points[i].x + offset);
         const int cy = static_cast<int16_t>(points[i].y + offset);
+        const int64_t centre_row = static_cast<int64_t>(cy - by0) * words;
         for (int r = 0; r < rows.count; ++r) {
-            const int y = cy + rows.dy[r];
-            if (y < by0 || y > by1) continue;
-            const int a = std::max(cx + rows.x0[r], bx0) - bx0;
-            const int b = std::min(cx + rows.x1[r], bx1) - bx0;
-            if (a > b) continue;
-            uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
-            // A run of at most 16 bits meets one word or two.
-            for (int k = a / 64; k <= b / 64; ++k) {
-                const int from = std::max(a, k * 64) - k * 64;
-                const int to = std::min(b, k * 64 + 63) - k * 64;
-                const uint64_t ones = to - from == 63 ? ~uint64_t{0} : ((uint64_t{1} << (to - from + 1)) - 1);
-                row[k] |= ones << from;
-            }
+            const int64_t at = centre_row + row_at[r];
+            if (static_cast<uint64_t>(at) > static_cast<uint64_t>(last)) continue;  // off the surface
+            const int a = cx + run_x[r];
+            uint64_t* word = mask + at + a / 64;
+            const int shift = a % 64;
+            word[0] |= run[r] << shift;
+            if (shift != 0) word[1] |= run[r] >> (64 - shift);
         }
     }
     uint8_t* pixels = context.frames[context.current_frame].pixels;
+    const int from = px0 - bx0;
+    const int width = px1 - bx0 + 1;
     for (int y = by0; y <= by1; ++y) {
-        const uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
-        for (int x = NextBit(row, 0, width, 0); x < width;) {
+        const uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
+        for (int x = NextBit(row, from, width, 0); x < width;) {
             const int end = NextBit(row, x, width, ~uint64_t{0});
             PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
             if (track) {
