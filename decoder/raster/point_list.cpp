@@ -109,7 +109,6 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     // Short lists and thin pens gain nothing from the mask.
     if (pen < 2 || count < 8) return false;
     const int h = (pen - 1) / 2;
-    int bx0 = 1 << 20, by0 = context.height, bx1 = -(1 << 20), by1 = -1;
     int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
     for (int r = 0; r < rows.count; ++r) {
         lo_x = std::min(lo_x, rows.x0[r]);
@@ -117,19 +116,23 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         lo_y = std::min(lo_y, rows.dy[r]);
         hi_y = std::max(hi_y, rows.dy[r]);
     }
+    // The centres whose stamps stay within the 16-bit coordinates.
+    const int low = h - 32768;
+    const int high = 32767 - pen + h;
+    int cx0 = 1 << 20, cy0 = 1 << 20, cx1 = -(1 << 20), cy1 = -(1 << 20);
     for (int i = 0; i < count; ++i) {
         const int cx = static_cast<int16_t>(points[i].x + offset);
         const int cy = static_cast<int16_t>(points[i].y + offset);
-        if (cx - h < -32768 || cx + pen - h > 32767 || cy - h < -32768 || cy + pen - h > 32767) {
-            return false;
-        }
-        bx0 = std::min(bx0, cx + lo_x);
-        bx1 = std::max(bx1, cx + hi_x);
-        by0 = std::min(by0, cy + lo_y);
-        by1 = std::max(by1, cy + hi_y);
+        if (cx < low || cx > high || cy < low || cy > high) return false;
+        cx0 = std::min(cx0, cx);
+        cx1 = std::max(cx1, cx);
+        cy0 = std::min(cy0, cy);
+        cy1 = std::max(cy1, cy);
     }
-    by0 = std::max(by0, 0);
-    by1 = std::min(by1, context.height - 1);
+    const int bx0 = cx0 + lo_x;
+    const int bx1 = cx1 + hi_x;
+    const int by0 = std::max(cy0 + lo_y, 0);
+    const int by1 = std::min(cy1 + hi_y, context.height - 1);
     // The columns painted: the box's part on the surface.
     const int px0 = std::max(bx0, 0);
     const int px1 = std::min(bx1, context.stride - 1);
@@ -138,27 +141,28 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
     if (cells > 2 * static_cast<int64_t>(count) * rows.count + 2 * (by1 - by0 + 1)) return false;
     coverage.assign(static_cast<size_t>(cells), 0);
-    // Each pen row as its offset in the mask and its run of ones.
-    int64_t row_at[16];
-    int run_x[16];
+    // Each pen row as its offset in the mask and its run of ones. The offsets wrap as unsigned
+    // numbers: a row's index then passes the last row both above and below the box.
+    uint64_t row_at[16];
+    unsigned run_x[16];
     uint64_t run[16];
     for (int r = 0; r < rows.count; ++r) {
-        row_at[r] = static_cast<int64_t>(rows.dy[r]) * words;
-        run_x[r] = rows.x0[r] - bx0;
+        row_at[r] = static_cast<uint64_t>(static_cast<int64_t>(rows.dy[r]) * words);
+        run_x[r] = static_cast<unsigned>(rows.x0[r] - bx0);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
     uint64_t* mask = coverage.data();
-    const int64_t last = cells - words;
+    const uint64_t last = static_cast<uint64_t>(cells - words);
     for (int i = 0; i < count; ++i) {
-        const int cx = static_cast<int16_t>(points[i].x + offset);
+        const unsigned cx = static_cast<unsigned>(static_cast<int16_t>(points[i].x + offset));
         const int cy = static_cast<int16_t>(points[i].y + offset);
-        const int64_t centre_row = static_cast<int64_t>(cy - by0) * words;
+        const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
         for (int r = 0; r < rows.count; ++r) {
-            const int64_t at = centre_row + row_at[r];
-            if (static_cast<uint64_t>(at) > static_cast<uint64_t>(last)) continue;  // off the surface
-            const int a = cx + run_x[r];
-            uint64_t* word = mask + at + a / 64;
-            const int shift = a % 64;
+            const uint64_t at = centre_row + row_at[r];
+            if (at > last) continue;  // off the surface
+            const unsigned a = cx + run_x[r];
+            uint64_t* word = mask + (at + a / 64);
+            const unsigned shift = a % 64;
             word[0] |= run[r] << shift;
             if (shift != 0) word[1] |= run[r] >> (64 - shift);
         }

@@ -77,5 +77,27 @@ TEST(DrawPointList, RowsAndCoverageMatchTheStampsOneByOne) {
     }
 }
 
+// Runs that cross the mask's 64-bit words, on a surface several words wide, from stamps that
+// start left of it to stamps past its right edge: every pen width paints what the stamps do.
+TEST(DrawPointList, CoverageRunsAcrossWordsMatchTheStampsOneByOne) {
+    const int stride = 320;
+    const int height = 48;
+    std::vector<Point> points;
+    for (int x = -30; x <= stride + 30; ++x) {
+        points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(height / 2 + (x / 7) % 9)});
+    }
+    for (int pen = 2; pen <= 16; ++pen) {
+        for (int depth : {1, 2, 6}) {
+            ElementStyle style = {};
+            style.width_class = 1;
+            style.colour = 45;
+            const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
+            const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
+            ASSERT_EQ(fast.pixels, slow.pixels) << "pen " << pen << " depth " << depth;
+            ASSERT_EQ(fast.dirty, slow.dirty) << "pen " << pen << " depth " << depth;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kova
