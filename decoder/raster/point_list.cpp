@@ -88,14 +88,14 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
 // row of 64-bit words (bit x & 63 of word x / 64), or width.
 int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
     if (x >= width) return width;
-    int k = x / 64;
-    const int words = (width + 63) / 64;
-    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (x % 64));
+    unsigned k = static_cast<unsigned>(x) / 64;
+    const unsigned words = (static_cast<unsigned>(width) + 63) / 64;
+    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (static_cast<unsigned>(x) % 64));
     while (w == 0) {
         if (++k >= words) return width;
         w = row[k] ^ flip;
     }
-    return std::min(k * 64 + __builtin_ctzll(w), width);
+    return std::min(static_cast<int>(k * 64 + static_cast<unsigned>(__builtin_ctzll(w))), width);
 }
 
 // Stamps every point into a coverage mask of the stamps' box, then paints each row's runs of
@@ -172,14 +172,16 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int width = px1 - bx0 + 1;
     for (int y = by0; y <= by1; ++y) {
         const uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
-        for (int x = NextBit(row, from, width, 0); x < width;) {
-            const int end = NextBit(row, x, width, ~uint64_t{0});
+        const int first = NextBit(row, from, width, 0);
+        int end = first;
+        for (int x = first; x < width; x = NextBit(row, end, width, 0)) {
+            end = NextBit(row, x, width, ~uint64_t{0});
             PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
-            if (track) {
-                GrowBox({static_cast<int16_t>(bx0 + x), static_cast<int16_t>(y)}, min, max);
-                GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
-            }
-            x = NextBit(row, end, width, 0);
+        }
+        // The row's runs reach from its first covered pixel to its last.
+        if (track && first < width) {
+            GrowBox({static_cast<int16_t>(bx0 + first), static_cast<int16_t>(y)}, min, max);
+            GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
         }
     }
     return true;
