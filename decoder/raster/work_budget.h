@@ -17,11 +17,12 @@ namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
-// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes under a
-// tenth of a second in a release build and stays well within the two seconds a fuzzing build
-// (address, undefined behaviour and coverage instrumentation) allows a decode.
+// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes well under a
+// fifth of a second in a release build, and about 0.6 seconds at most in a fuzzing build
+// (address, undefined behaviour and coverage instrumentation), well within the two seconds it
+// allows a decode.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
-constexpr uint64_t kFrameWorkBudget = 10'000'000;
+constexpr uint64_t kFrameWorkBudget = 20'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;

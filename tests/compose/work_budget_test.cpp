@@ -110,7 +110,8 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
 }
 
 // The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
-// grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, and random files.
+// grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files and
+// an ordinary drawing of filled shapes in masked groups.
 // Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
 // decode that exploded would make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
