@@ -71,13 +71,37 @@ const runner = {
   },
 };
 
+// Typed values and edits waiting for a pause in typing, by name.
+const waiting = new Set();
+
 let busyTimer = 0;
 function setBusy(busy) {
   // Quick decodes never flash the indicator.
   clearTimeout(busyTimer);
   if (busy) busyTimer = setTimeout(() => { $('busy').hidden = false; }, 150);
   else $('busy').hidden = true;
-  document.body.classList.toggle('decoding', busy);
+  showState();
+}
+
+// The page is idle when nothing waits for typing to pause and the worker has answered the last
+// request; the tests wait for this.
+function showState() {
+  document.body.dataset.state = runner.busy || waiting.size ? 'busy' : 'idle';
+}
+
+// Runs apply once typing in the control called name pauses for ms.
+function afterTyping(name, ms, apply) {
+  let timer = 0;
+  return () => {
+    clearTimeout(timer);
+    waiting.add(name);
+    showState();
+    timer = setTimeout(() => {
+      waiting.delete(name);
+      apply();
+      showState();
+    }, ms);
+  };
 }
 
 function decodeSettings() {
@@ -322,7 +346,6 @@ function save(blob, name) {
 // ---- The editor ----------------------------------------------------------------------------
 
 const source = $('source');
-let editTimer = 0;
 
 function setSource(text) {
   source.value = text;
@@ -383,13 +406,13 @@ function showByteCount(count) {
   $('download-kva').disabled = count === null || !state.bytes;
 }
 
+const compileAfterTyping = afterTyping('source', EDIT_PAUSE_MS, () => {
+  if (!state.name) setName('drawing.kva');
+  runner.send({ text: source.value });
+});
 source.addEventListener('input', () => {
   updateGutter();
-  clearTimeout(editTimer);
-  editTimer = setTimeout(() => {
-    if (!state.name) setName('drawing.kva');
-    runner.send({ text: source.value });
-  }, EDIT_PAUSE_MS);
+  compileAfterTyping();
 });
 source.addEventListener('scroll', syncScroll);
 
@@ -430,11 +453,9 @@ function onRadio(name, apply) {
 }
 
 function onTyped(input, apply) {
-  let timer = 0;
-  input.addEventListener('input', () => {
-    clearTimeout(timer);
-    timer = setTimeout(() => { if (apply(input.value)) decodeAgain(); }, TYPED_VALUE_PAUSE_MS);
-  });
+  input.addEventListener('input', afterTyping(input.id, TYPED_VALUE_PAUSE_MS, () => {
+    if (apply(input.value)) decodeAgain();
+  }));
 }
 
 onRadio('preset', (value) => {
