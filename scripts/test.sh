@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test, twice: a g++ build and a clang build with address and undefined behaviour
-# sanitizers. Warnings are errors in both.
+# sanitizers; between them, a build of the libraries alone. Warnings are errors in all three.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,6 +9,13 @@ jobs=$(nproc)
 echo "== g++ build"
 CXX=g++ "$root/scripts/build.sh" "$root/build-test" -DKOVA_WERROR=ON
 ctest --test-dir "$root/build-test" --output-on-failure --parallel "$jobs"
+
+echo "== the libraries alone: no viewer, tool, tests or benchmarks, and none of their packages"
+"$root/scripts/build.sh" "$root/build-core" -DKOVA_WERROR=ON -DKOVA_BUILD_VIEWER=OFF \
+  -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
 echo "== clang build with sanitizers"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DKOVA_SANITIZE=ON

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "authoring/authoring.h"
 #include "commands.h"
 #include "drawing_file.h"
 #include "output_file.h"
-#include "drawing_text.h"
 
 namespace kova::tool {
 namespace {

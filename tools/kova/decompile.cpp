@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "authoring/authoring.h"
 #include "commands.h"
 #include "drawing_file.h"
 #include "output_file.h"
-#include "drawing_text.h"
 
 namespace kova::tool {
 namespace {

@@ -5,7 +5,7 @@
 namespace kova::tool {
 
 std::vector<uint8_t> ReadDrawingFile(const std::string& path) {
-    // The viewer's file rules, so that the tool reads exactly the bytes the viewer decodes.
+    // The player's file rules, so that the tool reads exactly the bytes the viewer decodes.
     FileBuffer buffer;
     const LoadResult loaded = LoadDrawingFile(path, buffer);
     if (loaded.status == LoadStatus::NoFile) throw ToolError("no drawing file given");

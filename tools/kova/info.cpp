@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "authoring/authoring.h"
 #include "commands.h"
 #include "drawing_file.h"
-#include "drawing_json.h"
 #include "layout/fitting.h"
 #include "reader/parse_drawing.h"
 #include "target_size.h"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "authoring/authoring.h"
 #include "commands.h"
 #include "drawing_file.h"
-#include "drawing_json.h"
 #include "image_files.h"
 #include "output_file.h"
 #include "player/player.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "drawing_text.h"
+#include "authoring/authoring.h"
 #include "reader/parse_drawing.h"
 
 namespace kova::tool {
