@@ -237,6 +237,8 @@ function showFrames(result, screenOnly) {
   if (state.frame >= state.frames.length) state.frame = 0;
   paint();
   startTimer();
+  document.dispatchEvent(new CustomEvent('kova-frames',
+    { detail: { name: state.name, frames: state.frames.length } }));
 }
 
 function clearFrames() {
