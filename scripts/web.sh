@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the viewer as one web page, build/web/kova.html, with Debian's emscripten: the decoder,
 # the player and the text form in WebAssembly, without Qt, the tool or the native tests.
-#   scripts/web.sh                 the page
-#   scripts/web.sh --tests         the page and the libraries' tests, run by node under ctest
+#   scripts/web.sh                      the page
+#   scripts/web.sh --tests              also the libraries' tests, then runs them under node
+#   scripts/web.sh --benchmark NATIVE   also times the gallery's decodes in WebAssembly beside the
+#                                       native build tree NATIVE (its benchmarks/decode_timing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/web"
+mode=${1:-}
 tests=OFF
-[ "${1:-}" = "--tests" ] && tests=ON
+[ "$mode" = "--tests" ] && tests=ON
 # The link step loads node modules (acorn, ...) that Debian keeps here.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -15,4 +18,19 @@ emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build "$dir" --parallel
-echo "web: $dir/kova.html ($(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped)"
+echo "web: $dir/kova.html, $(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped"
+
+case "$mode" in
+  --tests)
+    ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+    ;;
+  --benchmark)
+    native="${2:?give the native build tree}/benchmarks/decode_timing"
+    echo "Whole decodes at 320x240 (microseconds), WebAssembly under node beside native:"
+    join <("$native" "$root/examples") \
+      <(node --no-experimental-fetch "$dir/web/decode_timing.js" "$root/examples") |
+      awk '{ printf "  %-20s native %10.1f  wasm %10.1f  ratio %5.2f\n", $1, $2, $3, $3 / $2;
+             n += 1; log_sum += log($3 / $2) }
+           END { if (n) printf "  geometric mean ratio %.2f (goal: within 2)\n", exp(log_sum / n) }'
+    ;;
+esac
