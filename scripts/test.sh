@@ -21,3 +21,8 @@ echo "== clang build with sanitizers"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DKOVA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs"
+
+echo "== WebAssembly build: the page, the libraries' tests under node, decode speed beside native"
+"$root/scripts/web.sh" --tests --benchmark "$root/build-test"
+echo "== the page in chromium, against kova render"
+KOVA_BINARY="$root/build-test/tools/kova/kova" npm --prefix "$root/web" test

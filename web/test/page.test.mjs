@@ -37,7 +37,14 @@ async function shownFrame(page, expected) {
     expected.height);
 }
 
-async function assertShows(page, expected) {
+// Pauses (if playing) on frame k, then compares the canvas with kova render's frame.
+async function assertShows(page, expected, k = 0) {
+  if (await page.getAttribute('#play', 'aria-label') === 'Pause') await page.click('#play');
+  await page.evaluate((frame) => {
+    while (Number(document.getElementById('screen').dataset.frame) !== frame) {
+      document.getElementById('step-forward').click();
+    }
+  }, k);
   const difference = firstDifference(await shownFrame(page, expected), expected.rgba,
     expected.width);
   assert.equal(difference, null, `the canvas differs from kova render at ${difference}`);
@@ -160,7 +167,7 @@ describe('controls and keys', () => {
     assert.equal(await page.getAttribute('#play', 'aria-label'), 'Play');
 
     // A paused frame is the frame kova render writes for that index.
-    await assertShows(page, nativeFrame(join(examples, 'clock.kva'), 23));
+    await assertShows(page, nativeFrame(join(examples, 'clock.kva'), 23), 23);
     await page.close();
   });
 
@@ -412,12 +419,6 @@ describe('decoding off the page\'s thread', () => {
     const kvaPath = join(folder.path, 'slow.kva');
     writeFileSync(sourcePath, slowSource);
     kovaOrFail(['compile', sourcePath, '-o', kvaPath]);
-    await page.click('#play');
-    await page.evaluate(() => {
-      while (Number(document.getElementById('screen').dataset.frame) !== 0) {
-        document.getElementById('step-forward').click();
-      }
-    });
     await assertShows(page, nativeFrame(kvaPath, 0));
     await page.close();
   });
