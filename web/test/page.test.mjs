@@ -2,11 +2,11 @@
 // page's thread, each checked against what the native tool says of the same drawing.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   canvasState, crop, examples, firstDifference, kova, kovaOrFail, launch, openPage, readPng,
-  settle, temporaryFolder,
+  root, settle, temporaryFolder,
 } from './support.mjs';
 
 let browser;
@@ -424,7 +424,8 @@ describe('decoding off the page\'s thread', () => {
   });
 });
 
-// The README's picture of the page, taken when asked for.
+// The README's picture of the page, taken when asked for: KOVA_WEB_SCREENSHOT names the PNG file
+// (relative to the repository's top).
 if (process.env.KOVA_WEB_SCREENSHOT) {
   test('screenshot', async () => {
     const page = await openPage(browser, { width: 1360, height: 820 });
@@ -433,7 +434,7 @@ if (process.env.KOVA_WEB_SCREENSHOT) {
     await page.click('#play');
     for (let i = 0; i < 6; i++) await page.click('#step-forward');
     await page.click('#zoom-in');
-    await page.screenshot({ path: process.env.KOVA_WEB_SCREENSHOT });
+    await page.screenshot({ path: resolve(root, process.env.KOVA_WEB_SCREENSHOT) });
     await page.close();
   });
 }
