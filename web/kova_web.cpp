@@ -18,7 +18,7 @@ namespace {
 
 // The fields of a decode's result, in the order the worker reads them.
 enum DecodeField {
-    kDecodeStatus,                // 0 decoded, 1 refused (over the file limit), 2 no memory
+    kDecodeStatus,                // 0 decoded, 1 over the file limit, 2 no memory for the frames
     kScreenWidth,                 // target screen after the orientation rule
     kScreenHeight,
     kDrawingWidth,                // fitted drawing size
@@ -135,6 +135,13 @@ EMSCRIPTEN_KEEPALIVE uint32_t kova_target_screen(int width, int height, int port
     const kova::ScreenSize screen = kova::ApplyOrientation(
         {static_cast<uint16_t>(width), static_cast<uint16_t>(height)}, portrait != 0);
     return static_cast<uint32_t>(screen.height) << 16 | screen.width;
+}
+
+// The desktop viewer's message for a file of name over the size limit.
+EMSCRIPTEN_KEEPALIVE const char* kova_too_large_message(const char* name) {
+    static std::string message;
+    message = kova::TooLargeMessage(name);
+    return message.c_str();
 }
 
 // The RGBA pixels of the last decode's frames.

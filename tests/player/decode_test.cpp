@@ -246,6 +246,11 @@ TEST_F(LoadDrawingFileTest, RefusesAFileOverTheLimitAndKeepsNothingOfIt) {
     EXPECT_TRUE(BufferFrom(0));
 }
 
+TEST(TooLargeMessage, IsTheMessageOfARefusedFile) {
+    EXPECT_EQ(TooLargeMessage("big.kva"),
+              "Cannot read big.kva: larger than the 1024-byte limit of a drawing");
+}
+
 TEST_F(LoadDrawingFileTest, AMissingFileGivesTheSystemsReason) {
     const LoadResult r = LoadDrawingFile("drawing.kva-that-is-not-there", buffer_);
     EXPECT_EQ(r.status, LoadStatus::Failed);

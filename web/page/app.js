@@ -134,8 +134,11 @@ function handleReply(reply) {
     case 'decoded':
       showFrames(reply.result);
       break;
+    case 'refused':
+      showMessage(reply.message);
+      break;
     case 'failed':
-      showMessage(`The drawing could not be decoded: ${reply.message}`);
+      showMessage(`${state.name || 'The drawing'} could not be decoded: ${reply.message}`);
       break;
     default:
       break;
@@ -144,22 +147,18 @@ function handleReply(reply) {
 
 // ---- Opening drawings ----------------------------------------------------------------------
 
-function tooLargeMessage(name) {
-  return `Cannot read ${name}: larger than the ${FILE_LIMIT}-byte limit of a drawing`;
-}
-
 async function openFile(file) {
   hideMessage();
   if (!file) return;
   const isText = /\.kvt$/i.test(file.name);
   if (!isText && file.size > FILE_LIMIT) {
-    // Refused as the desktop viewer refuses it: nothing is decoded and no frame is shown.
-    showMessage(tooLargeMessage(file.name));
-    state.name = file.name;
+    // Refused as the desktop viewer refuses it, in its words: nothing is decoded and no frame
+    // is shown.
+    setName(file.name);
     state.bytes = null;
-    $('file-name').textContent = file.name;
     $('file-size').textContent = String(file.size);
     clearFrames();
+    runner.send({ tooLarge: file.name });
     return;
   }
   let data;

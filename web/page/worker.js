@@ -65,13 +65,19 @@ function screen(kova, s) {
 }
 
 // A request names its id and settings and one of: text (compile it, then decode the bytes),
-// bytes with decompile set (show their text, then decode them), bytes alone (decode them), or
-// nothing (only the target screen). Every reply carries the id; the last one has done set.
+// bytes with decompile set (show their text, then decode them), bytes alone (decode them),
+// tooLarge (the name of a file refused for its size), or nothing (only the target screen). Every
+// reply carries the id; the last one has done set.
 onmessage = async (event) => {
   const kova = await ready;
   const request = event.data;
   const reply = (message, transfer) => postMessage({ id: request.id, ...message }, transfer || []);
   try {
+    if (request.tooLarge !== undefined) {
+      const message = withText(kova, request.tooLarge,
+        (at) => kova.UTF8ToString(kova._kova_too_large_message(at)));
+      return reply({ kind: 'refused', message, done: true });
+    }
     let bytes = request.bytes;
     if (request.text !== undefined) {
       const compiled = compile(kova, request.text);
@@ -83,6 +89,11 @@ onmessage = async (event) => {
     }
     if (!bytes) return reply({ kind: 'screen', ...screen(kova, request.settings), done: true });
     const result = decode(kova, bytes, request.settings);
+    if (result.status !== 0) {
+      const reason = result.status === 1 ? 'it is over the 1024-byte limit of a drawing'
+        : 'there is not enough memory for its frames';
+      return reply({ kind: 'failed', message: reason, done: true });
+    }
     reply({ kind: 'decoded', result, done: true }, [result.pixels]);
   } catch (error) {
     reply({ kind: 'failed', message: String(error && error.message || error), done: true });
