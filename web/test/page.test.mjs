@@ -3,26 +3,17 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  canvasState, crop, examples, firstDifference, kova, kovaOrFail, launch, openPage, readPng,
-  root, settle, temporaryFolder,
+  canvasState, crop, examples, firstDifference, kova, kovaOrFail, openPage, readPng, root,
+  settle, useBrowser,
 } from './support.mjs';
 
-let browser;
-let folder;
-before(async () => {
-  browser = await launch();
-  folder = temporaryFolder();
-});
-after(async () => {
-  await browser.close();
-  folder.remove();
-});
+const session = useBrowser();
 
 // The frame kova render writes for a drawing file with the page's default settings.
 function nativeFrame(kvaPath, frame = 0) {
-  const dir = join(folder.path, `frames-${Math.random().toString(36).slice(2)}`);
+  const dir = join(session.folder.path, `frames-${Math.random().toString(36).slice(2)}`);
   kovaOrFail(['render', kvaPath, '-o', join(dir, 'first.png'), '--frame-only', '--frames', dir]);
   const name = kvaPath.replace(/^.*\//, '').replace(/\.kva$/, '');
   return readPng(join(dir, `${name}-${String(frame).padStart(2, '0')}.png`));
@@ -55,7 +46,7 @@ const frameShown = (page) => page.evaluate(() => Number(document.getElementById(
 
 describe('opening drawings', () => {
   test('the file button opens a drawing, decompiles it into the editor and shows its frames', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.setInputFiles('#file-input', join(examples, 'house.kva'));
     await settle(page);
     assert.equal(await text(page, '#file-name'), 'house.kva');
@@ -70,7 +61,7 @@ describe('opening drawings', () => {
   });
 
   test('a file dropped anywhere on the page opens', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     const bytes = [...readFileSync(join(examples, 'rocket.kva'))];
     const transfer = await page.evaluateHandle((data) => {
       const t = new DataTransfer();
@@ -89,7 +80,7 @@ describe('opening drawings', () => {
   });
 
   test('a text source (.kvt) opens into the editor and compiles', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.setInputFiles('#file-input', join(examples, 'clock.kvt'));
     await settle(page);
     assert.equal(await page.inputValue('#source'), readFileSync(join(examples, 'clock.kvt'), 'utf8'));
@@ -98,13 +89,13 @@ describe('opening drawings', () => {
   });
 
   test('a file over 1024 bytes is refused with the desktop viewer\'s message', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'clock');
     await settle(page);
     for (const [size, refused] of [[1025, true], [1024, false]]) {
       const name = `blank-${size}.kva`;
-      writeFileSync(join(folder.path, name), Buffer.alloc(size));
-      const native = kova(['info', name], { cwd: folder.path });
+      writeFileSync(join(session.folder.path, name), Buffer.alloc(size));
+      const native = kova(['info', name], { cwd: session.folder.path });
       await page.setInputFiles('#file-input', { name, mimeType: 'application/octet-stream',
         buffer: Buffer.alloc(size) });
       await settle(page);
@@ -127,7 +118,7 @@ describe('opening drawings', () => {
 
 describe('controls and keys', () => {
   test('pause, step back and forward, the counter and the keys', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'clock');
     await settle(page);
     assert.equal(await text(page, '#frame-counter'), `Frame ${await frameShown(page) + 1} / 24`);
@@ -172,7 +163,7 @@ describe('controls and keys', () => {
   });
 
   test('zoom by buttons, slider and keys, between 1 and 8, in whole pixels', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'stroke-and-circle');
     await settle(page);
     const zoomOf = async () => {
@@ -203,7 +194,7 @@ describe('controls and keys', () => {
   });
 
   test('Download PNG saves the frame shown at the zoom shown; Download .kva the drawing', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'snowflake');
     await settle(page);
     await page.click('#zoom-in');
@@ -231,7 +222,7 @@ describe('controls and keys', () => {
   });
 
   test('settings: user size, orientation, animation and frame rate decode as the desktop viewer', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'clock');
     await settle(page);
     assert.equal(await text(page, '#rate-in-effect'), '12 per sec, 24 frames');
@@ -274,7 +265,7 @@ describe('controls and keys', () => {
   });
 
   test('every control has a label', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     const unlabelled = await page.evaluate(() => Array.from(
       document.querySelectorAll('button, input:not([hidden]), select, textarea'))
       .filter((e) => !(e.getAttribute('aria-label') || (e.labels && e.labels.length) ||
@@ -285,7 +276,7 @@ describe('controls and keys', () => {
   });
 
   test('a phone-width window shows every control without sideways scrolling', async () => {
-    const page = await openPage(browser, { width: 390, height: 844 });
+    const page = await openPage(session.browser, { width: 390, height: 844 });
     await page.selectOption('#gallery', 'windmill');
     await settle(page);
     assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
@@ -300,7 +291,7 @@ describe('controls and keys', () => {
 
 describe('the editor', () => {
   test('typing a drawing compiles it and shows its frame, with its byte count', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.selectOption('#gallery', 'stroke-and-circle');
     await settle(page);
     const source = [
@@ -310,8 +301,8 @@ describe('the editor', () => {
       'Shape shape_type=Star x=7 y=7 sides_code=3 point_angle_code=1 size=5 filled=1 fill_colour=12',
       '',
     ].join('\n');
-    const sourcePath = join(folder.path, 'typed.kvt');
-    const kvaPath = join(folder.path, 'typed.kva');
+    const sourcePath = join(session.folder.path, 'typed.kvt');
+    const kvaPath = join(session.folder.path, 'typed.kva');
     writeFileSync(sourcePath, source);
     kovaOrFail(['compile', sourcePath, '-o', kvaPath]);
     const bytes = readFileSync(kvaPath);
@@ -336,16 +327,16 @@ describe('the editor', () => {
   });
 
   test('a fault names its line and column and marks the line until it is mended', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     const faults = [
       'header colour_mode=3\nStroke points=(2, 5) (9, 5)\nStrok x=1\n',
       'header colour_mode=3\n\nShape shape_type=Circle x=7 y=7 diameter=4 colour=64\n',
       'header colour_mode=3\nStroke points=(2, 5) (9, 5)\nShape shape_type=Circle x=7 y=7\n  diameter=4 wobble=1\n',
     ];
     for (const fault of faults) {
-      const sourcePath = join(folder.path, 'fault.kvt');
+      const sourcePath = join(session.folder.path, 'fault.kvt');
       writeFileSync(sourcePath, fault);
-      const native = kova(['compile', sourcePath, '-o', join(folder.path, 'fault.kva')]);
+      const native = kova(['compile', sourcePath, '-o', join(session.folder.path, 'fault.kva')]);
       assert.equal(native.status, 1);
       const [, line, column, message] = /:(\d+):(\d+): (.*)$/.exec(native.stderr.trim());
       await page.fill('#source', fault);
@@ -381,7 +372,7 @@ describe('decoding off the page\'s thread', () => {
   ].join('\n');
 
   test('a click is handled at once while a slow drawing decodes, and a newer drawing replaces it', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.check('input[name="preset"][value="4"]');
     await page.fill('#frame-rate', '30');
     await settle(page);
@@ -412,11 +403,11 @@ describe('decoding off the page\'s thread', () => {
   });
 
   test('the slow drawing decodes to kova render\'s frames when left to finish', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await page.fill('#source', slowSource);
     await settle(page, 120000);
-    const sourcePath = join(folder.path, 'slow.kvt');
-    const kvaPath = join(folder.path, 'slow.kva');
+    const sourcePath = join(session.folder.path, 'slow.kvt');
+    const kvaPath = join(session.folder.path, 'slow.kva');
     writeFileSync(sourcePath, slowSource);
     kovaOrFail(['compile', sourcePath, '-o', kvaPath]);
     await assertShows(page, nativeFrame(kvaPath, 0));
@@ -428,7 +419,7 @@ describe('decoding off the page\'s thread', () => {
 // (relative to the repository's top).
 if (process.env.KOVA_WEB_SCREENSHOT) {
   test('screenshot', async () => {
-    const page = await openPage(browser, { width: 1360, height: 820 });
+    const page = await openPage(session.browser, { width: 1360, height: 820 });
     await page.selectOption('#gallery', 'aquarium');
     await settle(page);
     await page.click('#play');

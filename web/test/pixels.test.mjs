@@ -4,10 +4,10 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  canvasState, crop, examples, firstDifference, galleryNames, kovaOrFail, launch, openPage,
-  readPng, settle, temporaryFolder,
+  canvasState, crop, examples, firstDifference, galleryNames, kovaOrFail, openPage, readPng,
+  settle, useBrowser,
 } from './support.mjs';
 
 const PRESET_SIZES = ['40x32', '80x64', '160x120', '160x160', '320x240'];
@@ -81,24 +81,15 @@ async function showEveryFrame(page, drawing, frameWidth, frameHeight) {
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 describe('the canvas shows the frames of kova render', () => {
-  let browser;
-  let folder;
-  before(async () => {
-    browser = await launch();
-    folder = temporaryFolder();
-  });
-  after(async () => {
-    await browser.close();
-    folder.remove();
-  });
+  const session = useBrowser();
 
   for (const c of cases) {
     test(c.name, async () => {
-      const page = await openPage(browser);
+      const page = await openPage(session.browser);
       await page.click('#play');   // paused: the step button moves through the frames
       await applySettings(page, c);
       for (const drawing of galleryNames) {
-        const dir = join(folder.path, `${c.name.replace(/\W+/g, '_')}-${drawing}`);
+        const dir = join(session.folder.path, `${c.name.replace(/\W+/g, '_')}-${drawing}`);
         const args = renderArgs(c, drawing, dir);
         kovaOrFail([...args, '-o', join(dir, 'first.png'), '--frame-only', '--frames', dir]);
         kovaOrFail([...args, '-o', join(dir, 'geometry.json')]);

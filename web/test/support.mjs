@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -24,6 +25,20 @@ export async function launch() {
     // The sandbox needs user namespaces, which containers and root shells often lack.
     args: ['--no-sandbox'],
   });
+}
+
+// Starts chromium and a scratch folder before the tests of a file, and ends both after them.
+export function useBrowser() {
+  const session = {};
+  before(async () => {
+    session.browser = await launch();
+    session.folder = temporaryFolder();
+  });
+  after(async () => {
+    await session.browser.close();
+    session.folder.remove();
+  });
+  return session;
 }
 
 export async function openPage(browser, viewport = { width: 1280, height: 900 }) {
