@@ -45,8 +45,7 @@ const runner = {
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => {
       event.preventDefault();
-      this.busy = false;
-      setBusy(false);
+      this.stop();
       showMessage(`The decoder stopped: ${event.message || 'unknown error'}`);
     };
   },
@@ -63,11 +62,20 @@ const runner = {
   },
   receive(reply) {
     if (reply.id !== this.last) return;
-    if (reply.done) {
+    if (reply.kind === 'failed') {
+      // A module that failed may be left broken: the next request gets a fresh one.
+      this.stop();
+    } else if (reply.done) {
       this.busy = false;
       setBusy(false);
     }
     handleReply(reply);
+  },
+  stop() {
+    this.worker.terminate();
+    this.worker = null;
+    this.busy = false;
+    setBusy(false);
   },
 };
 
@@ -262,8 +270,12 @@ function paint() {
     canvas.width = width;
     canvas.height = height;
   }
-  canvas.style.width = `${width * state.zoom}px`;
-  canvas.style.height = `${height * state.zoom}px`;
+  // Each drawing pixel is a whole number of device pixels: zoom of them, times the device's
+  // pixel ratio rounded, so that the pixels stay crisp on any screen.
+  const scale = state.zoom * Math.max(1, Math.round(window.devicePixelRatio || 1)) /
+    (window.devicePixelRatio || 1);
+  canvas.style.width = `${width * scale}px`;
+  canvas.style.height = `${height * scale}px`;
   context.clearRect(0, 0, width, height);
   context.fillStyle = SCREEN_GREY;
   context.fillRect(Math.trunc((width - state.screen.width) / 2),
