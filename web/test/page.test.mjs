@@ -360,7 +360,7 @@ describe('the editor', () => {
 
 describe('decoding off the page\'s thread', () => {
   // Nested groups revisit their followers: a 36-byte drawing whose every frame spends the
-  // decoder's whole work budget, at the largest screen and rate.
+  // decoder's whole work budget.
   const slowSource = [
     'header colour_mode=3 has_fill_flag=1',
     'Animation rotating=1 pivot_x=7 pivot_y=7',
@@ -373,31 +373,27 @@ describe('decoding off the page\'s thread', () => {
 
   test('a click is handled at once while a slow drawing decodes, and a newer drawing replaces it', async () => {
     const page = await openPage(session.browser);
-    await page.check('input[name="preset"][value="4"]');
     await page.fill('#frame-rate', '30');
-    await settle(page);
-    await page.evaluate(() => {
-      // When each reply of the worker and each click arrives, in page time.
-      window.events = [];
-      document.addEventListener('kova-frames', (e) => window.events.push([e.detail.name, e.detail.frames]));
-      document.getElementById('zoom-in').addEventListener('click', () => window.events.push(['click']));
-    });
     await page.fill('#source', slowSource);
-    await page.waitForFunction(() => document.getElementById('busy').hidden === false, null, { timeout: 10000 });
-    const clicked = Date.now();
-    await page.click('#zoom-in');
-    assert.equal(await text(page, '#zoom-value'), '3×');
-    const clickTook = Date.now() - clicked;
-    // The decode is still running after the click was handled.
-    assert.equal(await page.evaluate(() => document.body.dataset.state), 'busy',
-      `the slow drawing decoded before the click (${clickTook} ms) was handled`);
-    // A gallery drawing chosen now shows without waiting for the slow one.
+    await settle(page, 120000);
+    const zoomIn = await page.locator('#zoom-in').boundingBox();
+    await page.evaluate(() => {
+      // What the page does, in order: clicks handled and frames shown.
+      window.events = [];
+      document.addEventListener('kova-frames', (e) => window.events.push(`frames of ${e.detail.name}`));
+      document.getElementById('zoom-in').addEventListener('click', () => window.events.push('click'));
+    });
+    // The largest screen starts a decode of 60 slow frames; the click and the choice of another
+    // drawing follow at once, as input events. Had the decode held up the page, its frames would
+    // show before the click was handled.
+    await page.check('input[name="preset"][value="4"]');
+    await page.mouse.click(zoomIn.x + zoomIn.width / 2, zoomIn.y + zoomIn.height / 2);
     await page.selectOption('#gallery', 'clock');
     await settle(page);
-    assert.equal(await text(page, '#file-name'), 'clock.kva');
+    assert.deepEqual(await page.evaluate(() => window.events), ['click', 'frames of clock.kva']);
+    assert.equal(await text(page, '#zoom-value'), '3×');
     assert.equal(await text(page, '#rate-in-effect'), '30 per sec, 60 frames');
-    const events = await page.evaluate(() => window.events);
-    assert.deepEqual(events, [['click'], ['clock.kva', 60]], 'the slow drawing never showed');
+    assert.equal(await text(page, '#screen-size'), '320*240');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
