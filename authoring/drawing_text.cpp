@@ -743,10 +743,13 @@ std::vector<uint8_t> CompileText(const std::string& text) {
         throw TextError(PosOf(header_item, error.field), error.what());
     }
 
+    // Under `end length=` the records may run past the limit: the cut applies first, and what
+    // the file holds past its end the reader gives as all ones.
+    const bool cut = end_item && end_item->Find("length");
     std::vector<AuthoredElement> written;
     for (const Item* item : elements) {
         written.push_back(CompileItem(*item, state, out));
-        if (out.bits > kMaxBits) {
+        if (!cut && out.bits > kMaxBits) {
             throw TextError(item->pos, "the drawing passes the 1024-byte limit with this element (" +
                                            std::to_string((out.bits + 7) / 8) + " bytes)");
         }

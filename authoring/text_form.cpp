@@ -12,6 +12,63 @@ bool WordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '[' || c == ']';
 }
 
+// The length of the well-formed UTF-8 sequence at text[i] and its code point, or 0.
+int Utf8Sequence(const std::string& text, size_t i, char32_t& code) {
+    const auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(i);
+    int length = 0;
+    unsigned low = 0x80;   // the bounds of the second byte that rule out overlong forms, surrogates
+    unsigned high = 0xBF;  // and code points past U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + static_cast<size_t>(length) > text.size()) return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned next = byte(i + static_cast<size_t>(k));
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    return length;
+}
+
+std::string Hex(unsigned value, int digits) {
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kDigits[value >> shift & 15];
+    return text;
+}
+
+// A character the text form does not know, named so that the message is readable whatever the
+// bytes: a printable character as itself, a UTF-8 character whole with its code point, a control
+// byte or a byte that is not UTF-8 by its value.
+std::string UnexpectedCharacter(const std::string& line, size_t i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 && c < 0x7F) return std::string("unexpected character '") + line[i] + "'";
+    char32_t code = 0;
+    const int length = Utf8Sequence(line, i, code);
+    if (length == 0) {
+        return "unexpected byte 0x" + Hex(c, 2) + (c < 0x80 ? " (a control character)" : " (not UTF-8)");
+    }
+    const std::string point =
+        "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFFF ? 6 : code > 0xFFFF ? 5 : 4);
+    if (code == 0xFEFF) return "unexpected byte-order mark (" + point + "); save the text without it";
+    if (code < 0xA0) return "unexpected control character " + point;
+    return "unexpected character '" + line.substr(i, static_cast<size_t>(length)) + "' (" + point + ")";
+}
+
 // Tokens of one line, after its comment is cut off.
 std::vector<Token> LineTokens(const std::string& line, int line_number) {
     std::vector<Token> tokens;
@@ -56,7 +113,7 @@ std::vector<Token> LineTokens(const std::string& line, int line_number) {
             t.text = line.substr(i, j - i);
             i = j;
         } else {
-            throw TextError(pos, std::string("unexpected character '") + c + "'");
+            throw TextError(pos, UnexpectedCharacter(line, i));
         }
         tokens.push_back(t);
     }
@@ -160,7 +217,20 @@ std::vector<Item> ParseText(const std::string& text) {
 
 std::string PrintItems(const std::vector<Item>& items, const std::string& comment) {
     std::string out;
-    if (!comment.empty()) out += "# " + comment + "\n";
+    if (!comment.empty()) {
+        // Control characters (a file name may hold a line break) are escaped: the comment is one
+        // line whatever it names.
+        out += "# ";
+        for (const char c : comment) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\n') out += "\\n";
+            else if (c == '\r') out += "\\r";
+            else if (c == '\t') out += "\\t";
+            else if (byte < 0x20 || byte == 0x7F) out += "\\x" + Hex(byte, 2);
+            else out += c;
+        }
+        out += "\n";
+    }
     for (const Item& item : items) {
         out += item.kind;
         const bool one_a_line = item.kind == "header";

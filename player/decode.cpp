@@ -51,7 +51,9 @@ LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
     std::memset(buffer.data, 0, sizeof buffer.data);
     if (path.empty()) return {LoadStatus::NoFile, 0, {}};
 
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO without a writer cannot hang the caller; a FIFO or a
+    // device is refused before anything is read from it.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Fail("open", path, Reason(errno));
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -60,6 +62,10 @@ LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
         return Fail("open", path, Reason(error));
     }
     const bool regular = S_ISREG(info.st_mode);
+    if (!regular && !S_ISDIR(info.st_mode)) {
+        close(fd);
+        return Fail("open", path, "not a regular file");
+    }
     if (regular && info.st_size > kFileBufferBytes) {
         close(fd);
         return Fail("read", path, TooLarge(), ClampToInt(info.st_size));

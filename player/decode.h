@@ -41,8 +41,8 @@ struct LoadResult {
 };
 
 // Clears the buffer (length 0, every byte zero), then reads the file at path into it. A file over
-// kFileBufferBytes is refused and nothing of it is kept; so is one that cannot be opened or read.
-// The message names the file as path gives it.
+// kFileBufferBytes is refused and nothing of it is kept; so is one that cannot be opened or read,
+// and a FIFO, device or socket, without waiting on it. The message names the file as path gives it.
 LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer);
 
 // The message of a file refused for being over kFileBufferBytes, naming it as path gives it. A

@@ -35,6 +35,16 @@ TEST(CompileErrors, NameTheLineColumnAndFault) {
         {header + "Stroke points=(1, 1) (2 2)\n", 2, 25, "points takes a list of (x, y) points"},
         {header + "Stroke points=(1, 1) (2, 2)\n  (3, 15)\n", 3, 3, "point 2 y 15 is beyond the axis: grid positions run 0..14"},
         {"# nothing above\n  Stroke\n", 2, 3, "an indented line continues an item, but none has begun"},
+        // Characters outside the text form are named whole, never as a part of a UTF-8 sequence
+        // or as a raw control byte.
+        {"\xEF\xBB\xBFheader\n", 1, 1, "unexpected byte-order mark (U+FEFF); save the text without it"},
+        {header + "Stroke colour=\xC3\xA9\n", 2, 15, "unexpected character '\xC3\xA9' (U+00E9)"},
+        {header + "Stroke \xF0\x9F\x99\x82\n", 2, 8, "unexpected character '\xF0\x9F\x99\x82' (U+1F642)"},
+        {header + "Stroke\xFF\n", 2, 7, "unexpected byte 0xFF (not UTF-8)"},
+        {header + "Stroke \xE2\x82\n", 2, 8, "unexpected byte 0xE2 (not UTF-8)"},
+        {header + "Stroke \xC0\xAF\n", 2, 8, "unexpected byte 0xC0 (not UTF-8)"},  // an overlong '/'
+        {header + "Stroke \xC2\x85\n", 2, 8, "unexpected control character U+0085"},
+        {header + "Stroke " + std::string(1, '\0') + "\n", 2, 8, "unexpected byte 0x00 (a control character)"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,6 +1,7 @@
 #include "player/player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -263,6 +264,18 @@ TEST_F(LoadDrawingFileTest, ADirectoryCannotBeRead) {
     const LoadResult r = LoadDrawingFile(dir_.string(), buffer_);
     EXPECT_EQ(r.status, LoadStatus::Failed);
     EXPECT_EQ(r.message, "Cannot read " + dir_.string() + ": Is a directory");
+}
+
+TEST_F(LoadDrawingFileTest, AFifoOrADeviceIsRefusedWithoutWaitingOnIt) {
+    // A FIFO that no process writes: opening it to read it whole would wait for ever.
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const LoadResult r = LoadDrawingFile(path, buffer_);
+        EXPECT_EQ(r.status, LoadStatus::Failed);
+        EXPECT_EQ(r.message, "Cannot open " + path + ": not a regular file");
+        EXPECT_EQ(buffer_.length, 0);
+    }
 }
 
 TEST_F(LoadDrawingFileTest, AnEmptyPathClearsTheBufferSilently) {

@@ -1,11 +1,5 @@
 // kova compile: a drawing text (.kvt) into a drawing file (.kva).
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "authoring/authoring.h"
@@ -21,17 +15,6 @@ struct CompileOptions {
     std::string output;
 };
 
-std::string ReadText(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw ToolError(path + ": " + std::strerror(EISDIR));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ToolError(path + ": " + std::strerror(errno));
-    return text.str();
-}
-
 }  // namespace
 
 void AddCompileCommand(CLI::App& app) {
@@ -40,9 +23,10 @@ void AddCompileCommand(CLI::App& app) {
     compile->add_option("SRC", options->source, "The drawing text (.kvt)")->required();
     compile->add_option("-o,--output", options->output, "The drawing file to write (.kva)")->required();
     compile->callback([options] {
+        RefuseOutputOverInput({options->source}, {options->output});
         std::vector<uint8_t> bytes;
         try {
-            bytes = CompileText(ReadText(options->source));
+            bytes = CompileText(ReadTextFile(options->source));
         } catch (const TextError& error) {
             throw ToolError(options->source + ":" + std::to_string(error.pos.line) + ":" +
                             std::to_string(error.pos.column) + ": " + error.what());

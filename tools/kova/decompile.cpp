@@ -24,13 +24,13 @@ void AddDecompileCommand(CLI::App& app) {
     decompile->add_option("FILE", options->path, "The drawing file (.kva)")->required();
     decompile->add_option("-o,--output", options->output, "Write the text here instead of to standard output");
     decompile->callback([options] {
+        if (!options->output.empty()) RefuseOutputOverInput({options->path}, {options->output});
         const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
         const Decompiled result = DecompileDrawing(bytes, options->path);
         for (const std::string& warning : result.warnings) {
             std::cerr << "kova: warning: " << options->path << ": " << warning << "\n";
         }
-        if (options->output.empty()) std::cout << result.text;
-        else WriteOutputFile(options->output, result.text);
+        WriteOutputFile(options->output.empty() ? "-" : options->output, result.text);
     });
 }
 

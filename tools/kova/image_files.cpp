@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <utility>
 
 namespace kova::tool {
 namespace {
@@ -13,20 +14,10 @@ GifPixelType SixBitIndex(const Rgb& c) {
     return static_cast<GifPixelType>((c.r / 85) << 4 | (c.g / 85) << 2 | (c.b / 85));
 }
 
-int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
+int SinkBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    const auto& sink = *static_cast<const GifEncoder::Sink*>(gif->UserData);
+    return sink(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
-
-// Closes the encoder on every path out of EncodeGif.
-struct GifCloser {
-    GifFileType* gif;
-    ~GifCloser() {
-        int ignored = 0;
-        if (gif) EGifCloseFile(gif, &ignored);
-    }
-};
 
 bool PutLoopForever(GifFileType* gif) {
     static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -35,31 +26,6 @@ bool PutLoopForever(GifFileType* gif) {
            EGifPutExtensionBlock(gif, sizeof kName, kName) == GIF_OK &&
            EGifPutExtensionBlock(gif, sizeof kForever, kForever) == GIF_OK &&
            EGifPutExtensionTrailer(gif) == GIF_OK;
-}
-
-bool PutPatch(GifFileType* gif, const GifPatch& patch, int delay_cs, bool timed) {
-    if (timed) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;  // the next patch is painted over this picture
-        control.DelayTime = delay_cs;
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType bytes[4];
-        const std::size_t length = EGifGCBToExtension(&control, bytes);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes) != GIF_OK) {
-            return false;
-        }
-    }
-    const FrameImage& image = patch.image;
-    if (EGifPutImageDesc(gif, patch.left, patch.top, image.width, image.height, false, nullptr) !=
-        GIF_OK) {
-        return false;
-    }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) line[x] = SixBitIndex(image.at(x, y));
-        if (EGifPutLine(gif, line.data(), image.width) != GIF_OK) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -98,36 +64,63 @@ std::vector<uint8_t> EncodePng(const FrameImage& image) {
     return bytes;
 }
 
-std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifPatch>& patches,
-                               int delay_ms) {
-    std::vector<uint8_t> bytes;
+GifEncoder::GifEncoder(int width, int height, bool animation, int delay_ms, Sink sink)
+    // GIF delays count hundredths of a second: the nearest one.
+    : sink_(std::move(sink)), animation_(animation), delay_cs_((delay_ms + 5) / 10) {
     int error = 0;
-    GifCloser closer{EGifOpen(&bytes, AppendBytes, &error)};
-    GifFileType* gif = closer.gif;
-    if (!gif) return {};
-
+    gif_ = EGifOpen(&sink_, SinkBytes, &error);
+    if (!gif_) return;
     GifColorType colours[64];
     for (int v = 0; v < 64; ++v) {
         const Rgb c = ExpandColour(v);
         colours[v] = {c.r, c.g, c.b};
     }
     ColorMapObject* map = GifMakeMapObject(64, colours);
-    if (!map) return {};
-    EGifSetGifVersion(gif, true);
-    const bool described = EGifPutScreenDesc(gif, width, height, 6, 0, map) == GIF_OK;
+    if (!map) return;
+    EGifSetGifVersion(gif_, true);
+    const bool described = EGifPutScreenDesc(gif_, width, height, 6, 0, map) == GIF_OK;
     GifFreeMapObject(map);
-    if (!described) return {};
+    ok_ = described && (!animation || PutLoopForever(gif_));
+}
 
-    const bool timed = patches.size() > 1;
-    if (timed && !PutLoopForever(gif)) return {};
-    // GIF delays count hundredths of a second: the nearest one.
-    const int delay_cs = (delay_ms + 5) / 10;
-    for (const GifPatch& patch : patches) {
-        if (!PutPatch(gif, patch, delay_cs, timed)) return {};
+GifEncoder::~GifEncoder() {
+    int ignored = 0;
+    if (gif_) EGifCloseFile(gif_, &ignored);
+}
+
+bool GifEncoder::Put(const FrameImage& image, int left, int top, int factor) {
+    if (!ok_) return false;
+    ok_ = false;
+    if (animation_) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;  // the next patch is painted over this picture
+        control.DelayTime = delay_cs_;
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType bytes[4];
+        const std::size_t length = EGifGCBToExtension(&control, bytes);
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes) != GIF_OK) {
+            return false;
+        }
     }
-    closer.gif = nullptr;
-    if (EGifCloseFile(gif, &error) != GIF_OK) return {};
-    return bytes;
+    const int width = image.width * factor;
+    const int height = image.height * factor;
+    if (EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) != GIF_OK) return false;
+    // Enlarged one line at a time: no enlarged copy of the image is ever held.
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) line[x] = SixBitIndex(image.at(x / factor, y / factor));
+        if (EGifPutLine(gif_, line.data(), width) != GIF_OK) return false;
+    }
+    ok_ = true;
+    return true;
+}
+
+bool GifEncoder::Finish() {
+    GifFileType* gif = std::exchange(gif_, nullptr);
+    int error = 0;
+    const bool closed = gif && EGifCloseFile(gif, &error) == GIF_OK;
+    ok_ = ok_ && closed;
+    return ok_;
 }
 
 }  // namespace kova::tool

@@ -1,19 +1,16 @@
-// PNG and GIF encodings of screen images, built in memory so that a file is only written whole.
+// PNG and GIF encodings of screen images: PNG built in memory, GIF handed on picture by picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "player/player.h"
 
-namespace kova::tool {
+struct GifFileType;
 
-// A part of an animation's picture that changes at one step, placed at (left, top).
-struct GifPatch {
-    int left;
-    int top;
-    FrameImage image;
-};
+namespace kova::tool {
 
 // Every pixel repeated factor times across and down.
 FrameImage Enlarge(const FrameImage& image, int factor);
@@ -21,10 +18,34 @@ FrameImage Enlarge(const FrameImage& image, int factor);
 // An 8-bit RGB PNG of the image, or an empty result when libpng fails.
 std::vector<uint8_t> EncodePng(const FrameImage& image);
 
-// A GIF of width x height built from patches: each patch is painted over what the picture showed
-// before and stays up for delay_ms. With more than one patch the animation loops forever. Every
-// colour must be one of the 64 expansions of a 6-bit colour. Empty result when giflib fails.
-std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifPatch>& patches,
-                               int delay_ms);
+// A GIF written as it is built: each patch goes to the sink as it is put, so memory does not grow
+// with the number of pictures or their size. Every colour must be one of the 64 expansions of a
+// 6-bit colour.
+class GifEncoder {
+public:
+    // The sink takes every byte of the GIF in order and returns false when it cannot.
+    using Sink = std::function<bool(const uint8_t* bytes, std::size_t size)>;
+
+    // A picture of width x height. An animation loops forever and shows each patch for delay_ms;
+    // otherwise exactly one patch follows.
+    GifEncoder(int width, int height, bool animation, int delay_ms, Sink sink);
+    ~GifEncoder();
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
+
+    // Paints the image, every pixel repeated factor times across and down, at (left, top) of the
+    // picture over what it showed before. False when giflib or the sink fails, then and after.
+    bool Put(const FrameImage& image, int left, int top, int factor);
+
+    // Ends the GIF; false when anything failed.
+    bool Finish();
+
+private:
+    ::GifFileType* gif_ = nullptr;
+    Sink sink_;
+    bool animation_;
+    int delay_cs_;
+    bool ok_ = false;
+};
 
 }  // namespace kova::tool

@@ -1,6 +1,5 @@
 // kova info: the header and the parsed element list of a drawing, and with a target size its
 // layout on that target and the elements mapped to its pixels.
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "commands.h"
 #include "drawing_file.h"
 #include "layout/fitting.h"
+#include "output_file.h"
 #include "reader/parse_drawing.h"
 #include "target_size.h"
 
@@ -166,7 +166,10 @@ void AddInfoCommand(CLI::App& app) {
         const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
         Json result = InfoJson(options->path, bytes);
         if (target) AddLayout(result, bytes, *target, !options->plain);
-        std::cout << (options->json ? result.dump(2) + "\n" : InfoText(result));
+        // A file name need not be UTF-8: bytes JSON cannot hold become U+FFFD.
+        WriteOutputFile("-", options->json
+                                 ? result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"
+                                 : InfoText(result));
     });
 }
 

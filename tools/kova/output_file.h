@@ -1,6 +1,9 @@
-// Output files written whole or not at all.
+// Output files written whole or not at all, without harm to what the output name points at.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,12 +11,65 @@
 
 namespace kova::tool {
 
-// Writes bytes to a temporary file beside path and renames it into place, so that a failure
-// leaves no half-written file; "-" writes to standard output. Throws ToolError naming the path.
+// One output being written; "-" is standard output. Where the bytes go depends on what the path
+// names when the output is opened:
+// - nothing, or a regular file with one link: a temporary file beside it (beside the final
+//   target of a symbolic link, which stays a link), renamed into place by Commit. An existing
+//   file keeps its permissions and, where the process may set it, its owner and group;
+// - a regular file with several names, or one whose folder takes no new files: the file itself,
+//   rewritten at Commit from bytes held until then;
+// - a device, a FIFO or standard output: the bytes are written through as they come.
+// An existing file the process may not write is refused ("Permission denied") at once. An output
+// destroyed before Commit leaves nothing behind but what a write-through already delivered.
+class OutputFile {
+public:
+    // Opens the output; throws ToolError naming the path and the reason.
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends bytes. Never throws: the first failure is kept, later bytes are dropped, and Commit
+    // reports it.
+    void Write(const void* data, std::size_t size);
+
+    // Puts the whole output in place; throws ToolError naming the path and the first failure.
+    void Commit();
+
+    // False once a write has failed.
+    bool ok() const { return error_ == 0; }
+
+private:
+    enum class Mode { Through, Temporary, InPlace };
+
+    void Flush();
+    void Fail(int error);
+    [[noreturn]] void Throw(int error) const;
+    void OpenTemporary(const std::string& target, const struct stat* existing);
+
+    std::string path_;            // as the user gave it, for messages
+    std::string target_;          // what Commit renames the temporary file to
+    int slot_ = -1;               // the temporary file's entry in the removal list
+    Mode mode_ = Mode::Through;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+    bool standard_output_ = false;
+    std::vector<uint8_t> pending_;
+};
+
+// Writes bytes as one OutputFile. Throws ToolError naming the path and the reason.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
 void WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Reads the process's file permissions once; call it before several threads write outputs.
+// Sets up output writing for the whole process: reads the file permissions and has SIGINT,
+// SIGTERM and SIGHUP remove every temporary file before the process ends. Call it on the main
+// thread before starting threads that write outputs; WriteOutputFile calls it too.
 void PrepareOutputFiles();
+
+// Throws UsageError naming both when an output names the same file (the same device and inode,
+// whatever the spelling or link) as an input. Names that do not exist yet never match.
+void RefuseOutputOverInput(const std::vector<std::string>& inputs,
+                           const std::vector<std::string>& outputs);
 
 }  // namespace kova::tool

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Rgb kScreenGrey{170, 170, 170};
+
+// Drawings rendered at once at most.
+constexpr int kMaxJobs = 1024;
 
 struct RenderArgs {
     std::vector<std::string> inputs;
@@ -60,6 +64,13 @@ struct Job {
     std::string output;
     std::string frames_prefix;
 };
+
+// The file of frame k under --frames: PREFIX-00.png, PREFIX-01.png, ...
+std::string FramePath(const std::string& prefix, int k) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%02d.png", k);
+    return prefix + number;
+}
 
 struct Decoded {
     int file_size;
@@ -144,29 +155,45 @@ FrameImage EmptyScreen(const Decoded& d) {
     return screen;
 }
 
-std::vector<uint8_t> Png(const FrameImage& image, int scale, const std::string& path) {
+void WritePng(const std::string& path, const FrameImage& image, int scale) {
     std::vector<uint8_t> bytes = EncodePng(Enlarge(image, scale));
     if (bytes.empty()) throw ToolError(path + ": the PNG encoder failed");
-    return bytes;
+    WriteOutputFile(path, bytes);
+}
+
+// Frame k alone. A drawing fitted to no pixels in one direction has no frame to show.
+void WriteFramePng(const std::string& path, const Decoded& d, int k, int scale) {
+    if (d.format.stride == 0 || d.format.height == 0) {
+        throw ToolError(path + ": the frame is empty: the drawing is fitted to " +
+                        std::to_string(d.outcome.drawing.width) + " x " +
+                        std::to_string(d.outcome.drawing.height) + " pixels on this target");
+    }
+    WritePng(path, WholeFrame(d, k), scale);
 }
 
 // The animation as the screen plays it: the whole screen after frame 0, then at every later frame
 // the part its copy changed. A frame that changes nothing still takes its turn, as a one-pixel
-// patch of what the screen already shows.
-std::vector<uint8_t> Gif(const Decoded& d, int scale, const std::string& path) {
+// patch of what the screen already shows. Each patch is encoded and written before the next frame
+// is shown, so only the screen and one patch are ever held.
+void WriteGif(const std::string& path, const Decoded& d, int scale) {
+    OutputFile out(path);
     FrameImage screen = EmptyScreen(d);
-    std::vector<GifPatch> patches;
-    for (int k = 0; k < d.table.count(); ++k) {
+    GifEncoder gif(screen.width * scale, screen.height * scale, d.table.count() > 1,
+                   d.outcome.plan.timer_delay, [&out](const uint8_t* bytes, std::size_t size) {
+                       out.Write(bytes, size);
+                       return out.ok();
+                   });
+    bool encoded = true;
+    for (int k = 0; k < d.table.count() && encoded; ++k) {
         Region region = ShowFrame(screen, d, k);
         if (k == 0) region = {0, 0, screen.width, screen.height};
         if (region.empty()) region = {0, 0, 1, 1};
-        patches.push_back(
-            {region.left * scale, region.top * scale, Enlarge(Crop(screen, region), scale)});
+        encoded = gif.Put(Crop(screen, region), region.left * scale, region.top * scale, scale);
     }
-    std::vector<uint8_t> bytes = EncodeGif(screen.width * scale, screen.height * scale, patches,
-                                           d.outcome.plan.timer_delay);
-    if (bytes.empty()) throw ToolError(path + ": the GIF encoder failed");
-    return bytes;
+    encoded = gif.Finish() && encoded;
+    // After a failed write Commit names it; otherwise a failure is the encoder's own.
+    if (!encoded && out.ok()) throw ToolError(path + ": the GIF encoder failed");
+    out.Commit();
 }
 
 std::string Base64(const uint8_t* data, std::size_t size) {
@@ -216,25 +243,23 @@ void RenderOne(const Job& job, const RenderSettings& s) {
     if (s.format == "json") {
         WriteOutputFile(job.output, JsonBytes(d));
     } else if (s.format == "gif") {
-        WriteOutputFile(job.output, Gif(d, s.scale, job.output));
+        WriteGif(job.output, d, s.scale);
     } else if (s.frame_only) {
-        WriteOutputFile(job.output, Png(WholeFrame(d, 0), s.scale, job.output));
+        WriteFramePng(job.output, d, 0, s.scale);
     } else {
         FrameImage screen = EmptyScreen(d);
         ShowFrame(screen, d, 0);
-        WriteOutputFile(job.output, Png(screen, s.scale, job.output));
+        WritePng(job.output, screen, s.scale);
     }
     if (job.frames_prefix.empty()) return;
     FrameImage screen = EmptyScreen(d);
     for (int k = 0; k < d.table.count(); ++k) {
-        char number[16];
-        std::snprintf(number, sizeof number, "-%02d.png", k);
-        const std::string path = job.frames_prefix + number;
+        const std::string path = FramePath(job.frames_prefix, k);
         if (s.frame_only) {
-            WriteOutputFile(path, Png(WholeFrame(d, k), s.scale, path));
+            WriteFramePng(path, d, k, s.scale);
         } else {
             ShowFrame(screen, d, k);
-            WriteOutputFile(path, Png(screen, s.scale, path));
+            WritePng(path, screen, s.scale);
         }
     }
 }
@@ -306,6 +331,27 @@ std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string
     return jobs;
 }
 
+// An option value that is a whole number from low to high; the message names the value and the
+// range.
+CLI::Validator WholeNumber(int low, int high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end ||
+                (error != std::errc{} && error != std::errc::result_out_of_range)) {
+                return "\"" + text + "\" is not a whole number; expected " + range;
+            }
+            if (error != std::errc{} || value < low || value > high) {
+                return text + " is out of range; expected " + range;
+            }
+            return {};
+        },
+        "INT from " + range);
+}
+
 void MakeFolder(const std::string& path) {
     std::error_code error;
     fs::create_directories(path, error);
@@ -328,6 +374,13 @@ void Run(const RenderArgs& a) {
     const RenderSettings settings{{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps,
                                   !a.no_animation, format, a.frame_only, a.scale};
     const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
+    std::vector<std::string> outputs;
+    for (const Job& job : jobs) {
+        outputs.push_back(job.output);
+        if (job.frames_prefix.empty()) continue;
+        for (int k = 0; k < kMaxFrames; ++k) outputs.push_back(FramePath(job.frames_prefix, k));
+    }
+    RefuseOutputOverInput(a.inputs, outputs);
     PrepareOutputFiles();
     if (to_folder) MakeFolder(a.output);
     if (!a.frames_dir.empty()) MakeFolder(a.frames_dir);
@@ -385,10 +438,10 @@ void AddRenderCommand(CLI::App& app) {
     render->add_flag("--frame-only", a->frame_only,
                      "PNG of the frame alone (stride x height) instead of the whole screen");
     render->add_option("--scale", a->scale, "Enlarge by whole pixels")
-        ->check(CLI::Range(1, 16))
+        ->check(WholeNumber(1, 16))
         ->capture_default_str();
     render->add_option("--jobs,-j", a->jobs, "Drawings rendered at once (default: every core)")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, kMaxJobs));
     render->callback([a] { Run(*a); });
 }
 
