@@ -28,7 +28,11 @@ cmake --build "$dir" --parallel
 echo "web: $dir/kova.html, $(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped"
 
 if [ "$tests" = ON ]; then
-  ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+  # Paths are read through emscripten's emulation of the host's files, which knows no FIFOs or
+  # devices; the page never reads a path (the browser hands it the file's bytes), so the test of
+  # refusing those runs in the native builds only.
+  ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" \
+    --exclude-regex 'LoadDrawingFileTest\.AFifoOrADeviceIsRefusedWithoutWaitingOnIt'
 fi
 
 if [ -n "$native" ]; then
