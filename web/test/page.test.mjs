@@ -2,11 +2,14 @@
 // page's thread, each checked against what the native tool says of the same drawing.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 import { join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  canvasState, crop, examples, firstDifference, kova, kovaOrFail, openPage, readPng, root,
-  settle, useBrowser,
+  canvasState, crop, examples, firstDifference, kova, kovaOrFail, openPage, pagePath, readPng,
+  root, settle, useBrowser,
 } from './support.mjs';
 
 const session = useBrowser();
@@ -43,6 +46,43 @@ async function assertShows(page, expected, k = 0) {
 
 const text = (page, selector) => page.textContent(selector);
 const frameShown = (page) => page.evaluate(() => Number(document.getElementById('screen').dataset.frame));
+
+describe('one self-contained file', () => {
+  test('is under 200 KB gzipped and asks for nothing beyond itself', async () => {
+    const html = readFileSync(pagePath);
+    assert.ok(gzipSync(html, { level: 9 }).length < 200 * 1024);
+    const page = await session.browser.newPage();
+    const asked = [];
+    page.on('request', (request) => asked.push(request.url()));
+    const address = pathToFileURL(pagePath).href;
+    await page.goto(address);
+    await settle(page);
+    await page.selectOption('#gallery', 'clock');
+    await settle(page);
+    assert.deepEqual(asked.filter((url) => !url.startsWith('blob:')), [address]);
+    await page.close();
+  });
+
+  test('works the same served as a static file', async () => {
+    const html = readFileSync(pagePath);
+    const server = createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(html);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    try {
+      const page = await session.browser.newPage();
+      await page.goto(`http://127.0.0.1:${server.address().port}/kova.html`);
+      await settle(page);
+      await page.selectOption('#gallery', 'house');
+      await settle(page);
+      await assertShows(page, nativeFrame(join(examples, 'house.kva')));
+      await page.close();
+    } finally {
+      server.close();
+    }
+  });
+});
 
 describe('opening drawings', () => {
   test('the file button opens a drawing, decompiles it into the editor and shows its frames', async () => {
