@@ -22,8 +22,9 @@ export const galleryNames = ['aquarium', 'bouncing-ball', 'clock', 'flowers', 'h
 export async function launch() {
   return chromium.launch({
     executablePath: process.env.KOVA_CHROMIUM || '/usr/bin/chromium',
-    // The sandbox needs user namespaces, which containers and root shells often lack.
-    args: ['--no-sandbox'],
+    // The sandbox needs user namespaces, which containers and root shells often lack; a
+    // container's /dev/shm is often too small for the browser's shared memory.
+    args: ['--no-sandbox', '--disable-dev-shm-usage'],
   });
 }
 
