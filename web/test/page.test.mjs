@@ -455,7 +455,7 @@ describe('decoding off the page\'s thread', () => {
 // (relative to the repository's top).
 if (process.env.KOVA_WEB_SCREENSHOT) {
   test('screenshot', async () => {
-    const page = await openPage(session.browser, { width: 1360, height: 820 });
+    const page = await openPage(session.browser, { width: 1440, height: 820 });
     await page.selectOption('#gallery', 'aquarium');
     await settle(page);
     await page.click('#play');
