@@ -147,6 +147,8 @@ describe('opening drawings', () => {
         // Nothing is decoded and no frame of the drawing before is shown.
         assert.equal((await canvasState(page)).frames, 0);
         assert.equal(await text(page, '#drawing-size'), 'N/A');
+        await page.click('#message-close');
+        assert.equal(await page.isVisible('#message'), false);
       } else {
         assert.equal(native.status, 0);
         assert.equal((await canvasState(page)).frames, 1);
