@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the example drawings into docs/gallery/ (a PNG for a still drawing, a GIF for an
-# animation, at twice the size of the default 160x120 screen) and rewrites the gallery table of
-# README.md between its two gallery markers.
+# animation, at twice the size of the default 160x120 screen), draws the contact sheets of the
+# drawings named in sheets below, and rewrites the gallery table of README.md between its two gallery markers.
 #   scripts/gallery.sh            build, then render with the built kova
 #   KOVA=path/to/kova scripts/gallery.sh
 set -euo pipefail
@@ -34,6 +34,12 @@ for source in "$root"/examples/*.kvt; do
   caption=$(grep -m1 '^#' "$source" | sed 's/^# *//')
   size=$(wc -c <"$drawing")
   echo "| ![$name](docs/gallery/$name.$extension) | [\`$name\`](examples/$name.kvt), $size bytes | $caption |" >>"$table"
+done
+
+# Contact sheets: every screen preset in both orientations and every colour depth.
+sheets=(clock house)
+for name in "${sheets[@]}"; do
+  "$kova" sheet "$root/examples/$name.kva" -o "$out/$name-sheet.png"
 done
 
 awk -v table="$table" '

@@ -30,9 +30,9 @@ echo "web: $dir/kova.html, $(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped"
 if [ "$tests" = ON ]; then
   # Paths are read through emscripten's emulation of the host's files, which knows no FIFOs or
   # devices; the page never reads a path (the browser hands it the file's bytes), so the test of
-  # refusing those runs in the native builds only.
+  # reading paths, FIFOs and devices among them, runs in the native builds only.
   ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" \
-    --exclude-regex 'LoadDrawingFileTest\.AFifoOrADeviceIsRefusedWithoutWaitingOnIt'
+    --exclude-regex '^LoadDrawingFileTest\.'
 fi
 
 if [ -n "$native" ]; then

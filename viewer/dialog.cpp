@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -32,6 +33,12 @@ int DecimalValue(const std::string& text) {
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
     return static_cast<int>(value);
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -109,7 +116,8 @@ bool CViewerDlg::OnInitDialog() {
     SetIcon(*m_hIcon);
 
     const std::vector<std::string> faces{"Arial", "Liberation Sans", "DejaVu Sans"};
-    m_fontSize = {48, 500, false, faces};
+    // Four-digit sizes get a smaller font, so that every size shows whole.
+    m_fontSize = {48, 500, false, faces, true};
     m_fontFooter = {12, 300, true, faces};
     SetFont(kIdFileSize, m_fontSize);
     SetFont(kIdFooter, m_fontFooter);
@@ -140,13 +148,25 @@ bool CViewerDlg::OnInitDialog() {
     m_dcMem = ui::CurrentBackend().CreateMemoryContext();
     if (!m_dcMem) ui::CurrentBackend().MessageBox("Unable to create memory device context");
 
-    if (!m_strStartPath.empty()) {
-        m_strPathName = m_strStartPath;
-        m_strFileName = FileNameOf(m_strStartPath);
-        UpdateData(false);
-        LoadDrawing();
-    }
+    DragAcceptFiles(true);
     return true;
+}
+
+// A drawing named at start opens once the window is on the screen, so that a message about it
+// appears over the window, as for "Browse...".
+void CViewerDlg::OnShowWindow() {
+    if (!m_strStartPath.empty()) OpenDrawing(m_strStartPath, FileNameOf(m_strStartPath));
+}
+
+// A dropped drawing opens as if chosen with "Browse...": the first dropped file named .kva.
+void CViewerDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const std::string name = FileNameOf(path);
+        if (name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), ".kva")) {
+            OpenDrawing(path, name);
+            return;
+        }
+    }
 }
 
 bool CViewerDlg::DestroyWindow() {
@@ -157,9 +177,13 @@ bool CViewerDlg::DestroyWindow() {
 
 void CViewerDlg::OnBrowse() {
     const std::optional<ui::ChosenFile> chosen = ui::CurrentBackend().ChooseFile(kFileFilter);
-    if (!chosen) return;
-    m_strPathName = chosen->path;
-    m_strFileName = chosen->name;
+    if (chosen) OpenDrawing(chosen->path, chosen->name);
+}
+
+void CViewerDlg::OpenDrawing(const std::string& path, const std::string& name) {
+    m_strPathName = path;
+    m_strFileName = name;
+    SetWindowText(name + " - Kova Viewer");   // tells several viewers apart
     UpdateData(false);
     LoadDrawing();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/player.h"
 #include "platform/dialog.h"
@@ -29,6 +30,8 @@ protected:
     void OnCommand(int id, ui::Notification notification) override;
     void OnPaint() override;
     void OnTimer(int id) override;
+    void OnShowWindow() override;
+    void OnDropFiles(const std::vector<std::string>& paths) override;
 
 private:
     enum TimerId : int {
@@ -39,6 +42,8 @@ private:
 
     // Handlers of the controls.
     void OnBrowse();
+    // Opens a chosen, dropped or named drawing: path in full, name without its folder.
+    void OpenDrawing(const std::string& path, const std::string& name);
     void OnScreen40x32();
     void OnScreen80x64();
     void OnScreen160x120();

@@ -13,6 +13,8 @@ using ui::ControlTemplate;
 
 constexpr uint32_t kGroup = ui::StartsGroup;
 
+// The user-size boxes are wide enough for five digits and the footer stays clear of "Exit", in
+// the platform's faces.
 const ControlTemplate kControls[] = {
     {kIdExit, ControlKind::DefaultButton, "Exit", 326, 271, 50, 14, 0},
     {kIdFileName, ControlKind::Edit, "", 76, 48, 101, 13, ui::ReadOnly | ui::Border},
@@ -28,7 +30,7 @@ const ControlTemplate kControls[] = {
     {-1, ControlKind::GroupBox, "Orientation", 312, 80, 66, 45, 0},
     {kIdPortrait, ControlKind::Radio, "Portrait", 315, 110, 51, 8, kGroup},
     {kIdLandscape, ControlKind::Radio, "Landscape", 315, 93, 51, 11, 0},
-    {-1, ControlKind::GroupBox, "Screen Size", 237, 80, 69, 111, 0},
+    {-1, ControlKind::GroupBox, "Screen Size", 237, 80, 72, 111, 0},
     {kIdScreen40x32, ControlKind::Radio, "40*32", 243, 92, 37, 10, kGroup},
     {kIdScreen80x64, ControlKind::Radio, "80*64", 243, 106, 38, 10, 0},
     {kIdScreen160x120, ControlKind::Radio, "160*120", 243, 120, 41, 10, 0},
@@ -43,14 +45,17 @@ const ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "frames per sec", 274, 218, 62, 12, kGroup},
     {kIdFrameRate, ControlKind::Edit, "", 243, 218, 24, 12, ui::Border | ui::DigitsOnly},
     {-1, ControlKind::Label, "bytes", 336, 58, 20, 10, 0},
-    {kIdUserWidth, ControlKind::Edit, "", 243, 175, 21, 12, ui::Border},
-    {kIdUserHeight, ControlKind::Edit, "", 278, 175, 21, 12, ui::Border},
-    {-1, ControlKind::Label, "*", 270, 177, 8, 8, kGroup},
+    {kIdUserWidth, ControlKind::Edit, "", 240, 175, 29, 12, ui::Border},
+    {kIdUserHeight, ControlKind::Edit, "", 276, 175, 29, 12, ui::Border},
+    {-1, ControlKind::Label, "*", 270, 177, 4, 8, kGroup},
     {kIdBanner, ControlKind::Picture, "", 61, 5, 15, 14, 0},
-    {kIdFooter, ControlKind::Label, "For Lumarin Internal Use", 242, 271, 67, 9, kGroup},
+    {kIdFooter, ControlKind::Label, "For Lumarin Internal Use", 233, 271, 90, 9, kGroup},
 };
 
-const ui::DialogTemplate kDialog{"Kova Line Drawing Viewer", 385, 291, kControls};
+// Ctrl+O opens a drawing as "Browse..." does.
+const ui::Accelerator kAccelerators[] = {{"Ctrl+O", kIdBrowse}};
+
+const ui::DialogTemplate kDialog{"Kova Line Drawing Viewer", 385, 291, kControls, kAccelerators};
 
 // The artwork is a small line drawing on a screen, drawn with soft edges: every pixel takes the
 // ink in proportion to how close it lies to the nearest line.

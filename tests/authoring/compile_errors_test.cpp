@@ -76,6 +76,25 @@ TEST(CompileErrors, ADrawingOverTheByteLimitIsRefusedAtTheElementThatPassesIt) {
     }
 }
 
+// Exactly at the limit: 300 and 281 absolute points make 36 + 2 x 11 + 581 x 14 = 8192 bits, 1024
+// whole bytes. One stroke of 582 points makes 36 + 11 + 582 x 14 = 8195 bits, 1025 bytes.
+TEST(CompileErrors, ADrawingOfExactly1024BytesCompilesAndOneOf1025IsRefused) {
+    const auto stroke = [](int count) {
+        std::string points;
+        for (int i = 0; i < count; ++i) points += i % 2 ? " (100, 100)" : " (0, 0)";
+        return "Stroke points=" + points + "\n";
+    };
+    const std::string header = "header axis_x.grid_bits_code=3 axis_y.grid_bits_code=3\n";
+    EXPECT_EQ(CompileText(header + stroke(300) + stroke(281)).size(), 1024u);
+    try {
+        CompileText(header + stroke(582));
+        FAIL();
+    } catch (const TextError& e) {
+        EXPECT_EQ(e.pos.line, 2);
+        EXPECT_EQ(std::string(e.what()), "the drawing passes the 1024-byte limit with this element (1025 bytes)");
+    }
+}
+
 // The element arena holds 146 records: the 147th Group does not fit.
 TEST(CompileErrors, ADrawingOverTheElementArenaIsRefusedAtTheRecordThatDoesNotFit) {
     std::string text = "header\n";

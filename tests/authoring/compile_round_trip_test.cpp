@@ -32,6 +32,22 @@ TEST(CompileText, WritesTheTenByteStrokeAndCircle) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{0xC0, 0x00, 0x00, 0x00, 0x00, 0x25, 0x95, 0xF4, 0x3B, 0xA0}));
 }
 
+// Leading zeros change nothing: every number is decimal, so 010 is ten (not eight) and 09 is nine.
+TEST(CompileText, NumbersWithLeadingZerosAreDecimal) {
+    EXPECT_EQ(CompileText("header colour_mode=03\n"
+                          "Stroke points=(02, 005) (09, 05)\n"
+                          "Shape shape_type=Circle x=007 y=07 diameter=0004\n"),
+              (std::vector<uint8_t>{0xC0, 0x00, 0x00, 0x00, 0x00, 0x25, 0x95, 0xF4, 0x3B, 0xA0}));
+    DrawingHeader h;
+    const std::vector<uint8_t> bytes =
+        CompileText("Stroke points=(010, 011) (012, 00)\nShape shape_type=Circle x=010 y=3 diameter=010\n");
+    const std::vector<const DrawingElement*> e = Elements(bytes, h);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(Positions(*e[0]), (std::vector<std::pair<int, int>>{{10, 11}, {12, 0}}));
+    EXPECT_EQ(e[1]->shape.x, 10);
+    EXPECT_EQ(e[1]->shape.diameter, 10);
+}
+
 // A layout block that states only its defaults is a coding choice the header record does not
 // show: the text names it, and the 54-bit header comes out as the seven bytes it was read from.
 TEST(CompileText, WritesAHeaderWithALayoutBlockOfDefaults) {

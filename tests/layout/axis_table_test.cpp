@@ -95,6 +95,30 @@ TEST(AxisTable, BandCutAtTheFarEdge) {
     EXPECT_NEAR(expected.back(), 1.0, 1e-12);
 }
 
+TEST(AxisTable, BandCutAtTheNearEdge) {
+    // Density 1.5, width 0.4, centre c = 0 or 1/12: the band would start at c - 0.2 < 0, so it
+    // runs from 0 to w = 0.2 + c, the part after it is e = 0.8 - c long, and outer = (1 - 1.5 w) /
+    // e. The first steps lie in the band, 1/14 / 1.5 = 1/21 each; the step that crosses its end
+    // at w spends w - t in the band and the rest of its 1/14 outside; the others are 1/14 / outer.
+    // Centre 0: w = 0.2, outer = 0.875; four steps reach 4/21, the fifth lands on 0.2 + (1/14 -
+    // 1/70) / 0.875 = 0.2 + 16/245, and nine steps of 4/49 end at 1. Centre 1/12: w = 0.283333,
+    // outer = 69/86; five steps reach 5/21, the sixth crosses.
+    for (int centre : {0, 1}) {
+        SCOPED_TRACE(centre);
+        const double c = centre / 12.0;
+        const double w = 0.2 + c;
+        const double outer = (1 - 1.5 * w) / (0.8 - c);
+        const int inside = centre == 0 ? 4 : 5;   // whole steps in the band
+        std::vector<double> expected;
+        for (int i = 0; i <= inside; ++i) expected.push_back(i / 21.0);
+        const double crossed = w + (1.0 / 14 - (w - inside / 21.0) * 1.5) / outer;
+        for (int i = inside + 1; i <= 14; ++i) expected.push_back(crossed + (i - inside - 1) / 14.0 / outer);
+        ExpectSixPlaces(Values(AxisTableOf(Descriptor(0, 1, centre, 1))), expected);
+        EXPECT_NEAR(expected.back(), 1.0, 1e-6);
+    }
+    EXPECT_NEAR(0.2 + 16.0 / 245, 0.2 + (1.0 / 14 - (0.2 - 4.0 / 21) * 1.5) / 0.875, 1e-12);
+}
+
 TEST(AxisTable, BandBeyondTheFarEdge) {
     // Density 2.5, centre 1.25, width 0.3: s = 1.1, w = -0.1, outer = 1.25 / 1.1: every position
     // lies before the band, in uniform steps of 1/14 / outer = 0.062857, ending at 0.88.

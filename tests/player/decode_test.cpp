@@ -220,70 +220,52 @@ protected:
     FileBuffer buffer_;
 };
 
-TEST_F(LoadDrawingFileTest, ReadsTheFileAndZeroFillsTheRest) {
-    const LoadResult r = LoadDrawingFile(Write("small.kva", 10), buffer_);
-    EXPECT_EQ(r.status, LoadStatus::Loaded);
-    EXPECT_EQ(r.file_size, 10);
-    EXPECT_EQ(buffer_.length, 10);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer_.data[i], static_cast<uint8_t>(i * 7 + 1));
-    EXPECT_TRUE(BufferFrom(10));
-}
-
-TEST_F(LoadDrawingFileTest, ReadsAFileOfExactlyTheLimit) {
-    const LoadResult r = LoadDrawingFile(Write("full.kva", 1024), buffer_);
-    EXPECT_EQ(r.status, LoadStatus::Loaded);
-    EXPECT_EQ(buffer_.length, 1024);
-    EXPECT_EQ(buffer_.data[1023], static_cast<uint8_t>(1023 * 7 + 1));
-}
-
-TEST_F(LoadDrawingFileTest, RefusesAFileOverTheLimitAndKeepsNothingOfIt) {
-    const std::string path = Write("big.kva", 1025);
-    const LoadResult r = LoadDrawingFile(path, buffer_);
-    EXPECT_EQ(r.status, LoadStatus::Failed);
-    EXPECT_EQ(r.file_size, 1025);
-    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
-    EXPECT_NE(r.message.find("1024-byte limit"), std::string::npos) << r.message;
-    EXPECT_EQ(buffer_.length, 0);
-    EXPECT_TRUE(BufferFrom(0));
-}
-
-TEST(TooLargeMessage, IsTheMessageOfARefusedFile) {
-    EXPECT_EQ(TooLargeMessage("big.kva"),
-              "Cannot read big.kva: larger than the 1024-byte limit of a drawing");
-}
-
-TEST_F(LoadDrawingFileTest, AMissingFileGivesTheSystemsReason) {
-    const LoadResult r = LoadDrawingFile("drawing.kva-that-is-not-there", buffer_);
-    EXPECT_EQ(r.status, LoadStatus::Failed);
-    EXPECT_EQ(r.message, "Cannot open drawing.kva-that-is-not-there: No such file or directory");
-    EXPECT_EQ(buffer_.length, 0);
-    EXPECT_TRUE(BufferFrom(0));
-}
-
-TEST_F(LoadDrawingFileTest, ADirectoryCannotBeRead) {
-    const LoadResult r = LoadDrawingFile(dir_.string(), buffer_);
-    EXPECT_EQ(r.status, LoadStatus::Failed);
-    EXPECT_EQ(r.message, "Cannot read " + dir_.string() + ": Is a directory");
-}
-
-TEST_F(LoadDrawingFileTest, AFifoOrADeviceIsRefusedWithoutWaitingOnIt) {
+// Every outcome of a load, from a buffer that holds 77 bytes of a previous file: the file's bytes
+// and zeros after them when it is read, nothing of it (length 0, all zeros) otherwise.
+TEST_F(LoadDrawingFileTest, ReadsWholeFilesUpToTheLimitAndOtherwiseKeepsNothing) {
+    struct Case {
+        std::string name;       // what the path is
+        std::string path;
+        LoadStatus status;
+        int file_size;
+        int length;             // bytes kept
+        std::string message;
+    };
+    const std::string missing = "drawing.kva-that-is-not-there";
+    const std::string big = Write("big.kva", 1025);
     // A FIFO that no process writes: opening it to read it whole would wait for ever.
     const std::string fifo = (dir_ / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-        const LoadResult r = LoadDrawingFile(path, buffer_);
-        EXPECT_EQ(r.status, LoadStatus::Failed);
-        EXPECT_EQ(r.message, "Cannot open " + path + ": not a regular file");
-        EXPECT_EQ(buffer_.length, 0);
+    const Case cases[] = {
+        {"ten bytes", Write("small.kva", 10), LoadStatus::Loaded, 10, 10, ""},
+        {"the limit", Write("full.kva", 1024), LoadStatus::Loaded, 1024, 1024, ""},
+        {"one over", big, LoadStatus::Failed, 1025, 0,
+         "Cannot read " + big + ": larger than the 1024-byte limit of a drawing"},
+        {"missing", missing, LoadStatus::Failed, 0, 0, "Cannot open " + missing + ": No such file or directory"},
+        {"a folder", dir_.string(), LoadStatus::Failed, 0, 0, "Cannot read " + dir_.string() + ": Is a directory"},
+        {"a FIFO", fifo, LoadStatus::Failed, 0, 0, "Cannot open " + fifo + ": not a regular file"},
+        {"a device", "/dev/zero", LoadStatus::Failed, 0, 0, "Cannot open /dev/zero: not a regular file"},
+        {"no path", "", LoadStatus::NoFile, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(buffer_.data, 0x5A, sizeof buffer_.data);
+        buffer_.length = 77;
+        const LoadResult r = LoadDrawingFile(c.path, buffer_);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.file_size, c.file_size);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(buffer_.length, c.length);
+        for (int i = 0; i < c.length; ++i) ASSERT_EQ(buffer_.data[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+        EXPECT_TRUE(BufferFrom(c.length));
     }
 }
 
-TEST_F(LoadDrawingFileTest, AnEmptyPathClearsTheBufferSilently) {
-    const LoadResult r = LoadDrawingFile("", buffer_);
-    EXPECT_EQ(r.status, LoadStatus::NoFile);
-    EXPECT_TRUE(r.message.empty());
-    EXPECT_EQ(buffer_.length, 0);
-    EXPECT_TRUE(BufferFrom(0));
+// What a front end that is handed a file's bytes, not its path, says of one over the limit: the
+// words of the load's own refusal.
+TEST(TooLargeMessage, IsTheMessageOfARefusedFile) {
+    EXPECT_EQ(TooLargeMessage("big.kva"),
+              "Cannot read big.kva: larger than the 1024-byte limit of a drawing");
 }
 
 }  // namespace

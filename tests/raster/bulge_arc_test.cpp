@@ -90,6 +90,57 @@ TEST(ArcQuadrantBounds, DiagonalEndsPassWholeThroughTheQuadrantOnTheBulgeSide) {
 
 TEST(TraceBulgeArc, HalfCircleAlongTheTop) { EXPECT_EQ(Arc({10, 10}, {30, 10}, 0.5f), kTopHalf); }
 
+// Arcs of a sixth: chords of 12 at distance 8 from the centre (50, 50) of the radius-10 circle,
+// sagitta 2, bulge 2 / 12 (its rounding to single precision leaves the centre and R = 10 exact).
+// The walk of radius 10 is the one of the half circle above, as offsets (X, Y): (0, 10), (1, 10),
+// (2, 10), (3, 10), (4, 9), (5, 9), (6, 8) while X < Y, then (7, 7), (8, 6), (9, 5), (9, 4),
+// (10, 3), (10, 2), (10, 1), (10, 0). An arc over the top or the bottom takes the steep positions
+// with X up to 6 in its two quadrants; one on the right or the left takes the flat positions with
+// Y up to 6 (the far bound 6 plus 0.27), and meets the horizontal line at (60, 50) or (40, 50),
+// which is appended for both of its quadrants. A chord written the other way round, with the
+// bulge of the other sign, gives the same arc with its end points in that order.
+TEST(TraceBulgeArc, ArcsShorterThanAHalfCircleInEveryDirection) {
+    const float sixth = static_cast<float>(2.0 / 12);
+    const std::vector<Point> top = {{50, 40}, {50, 40}, {51, 40}, {49, 40}, {52, 40}, {48, 40}, {53, 40},
+                                    {47, 40}, {54, 41}, {46, 41}, {55, 41}, {45, 41}, {56, 42}, {44, 42}};
+    const std::vector<Point> bottom = {{50, 60}, {50, 60}, {51, 60}, {49, 60}, {52, 60}, {48, 60}, {53, 60},
+                                       {47, 60}, {54, 59}, {46, 59}, {55, 59}, {45, 59}, {56, 58}, {44, 58}};
+    const std::vector<Point> right = {{58, 44}, {58, 56}, {59, 45}, {59, 55}, {59, 46}, {59, 54}, {60, 47},
+                                      {60, 53}, {60, 48}, {60, 52}, {60, 49}, {60, 51}, {60, 50}, {60, 50}};
+    const std::vector<Point> left = {{42, 56}, {42, 44}, {41, 55}, {41, 45}, {41, 54}, {41, 46}, {40, 53},
+                                     {40, 47}, {40, 52}, {40, 48}, {40, 51}, {40, 49}, {40, 50}, {40, 50}};
+    struct Case {
+        Point a, b;
+        float bulge;
+        std::vector<Point> walk;
+        std::vector<Point> axis;   // appended after the end points
+    };
+    const Case cases[] = {
+        {{44, 42}, {56, 42}, sixth, top, {}},     // left to right over the top, clockwise
+        {{56, 42}, {44, 42}, -sixth, top, {}},
+        {{44, 58}, {56, 58}, -sixth, bottom, {}},
+        {{56, 58}, {44, 58}, sixth, bottom, {}},
+        {{58, 44}, {58, 56}, sixth, right, {{60, 50}, {60, 50}}},   // downwards on the right
+        {{58, 56}, {58, 44}, -sixth, right, {{60, 50}, {60, 50}}},
+        {{42, 56}, {42, 44}, sixth, left, {{40, 50}, {40, 50}}},     // upwards on the left
+        {{42, 44}, {42, 56}, -sixth, left, {{40, 50}, {40, 50}}},
+        // A third: the chord of 16 at distance 6, sagitta 4, bulge 0.25. It starts in the steep
+        // part at (6, 8), X reaching its near bound 6, and takes every flat position, Y up to 8.27.
+        {{56, 42}, {56, 58}, 0.25f,
+         {{56, 42}, {56, 58}, {57, 43}, {57, 57}, {58, 44}, {58, 56}, {59, 45}, {59, 55}, {59, 46},
+          {59, 54}, {60, 47}, {60, 53}, {60, 48}, {60, 52}, {60, 49}, {60, 51}, {60, 50}, {60, 50}},
+         {{60, 50}, {60, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y);
+        std::vector<Point> expected = c.walk;
+        expected.push_back(c.a);
+        expected.push_back(c.b);
+        expected.insert(expected.end(), c.axis.begin(), c.axis.end());
+        EXPECT_EQ(Arc(c.a, c.b, c.bulge), expected);
+    }
+}
+
 TEST(TraceBulgeArc, NegativeBulgeRunsAlongTheBottom) {
     // Quadrants 1 and 2 mirror the walk below the horizontal line y = 10.
     std::vector<Point> expected(kTopHalf.begin(), kTopHalf.begin() + 30);

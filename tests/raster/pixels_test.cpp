@@ -25,7 +25,12 @@ TEST(PlotPixel, TwoBitPixelsStoreBrightness) {
     struct Case { int colour, stored; };
     const Case cases[] = {
         {48, 2},  // red at full level
+        {12, 2},  // green at full level, the others 0
+        {3, 2},   // blue at full level: the lowest bits count like the others
         {60, 2},
+        {62, 2},  // every channel high, but only white is 3
+        {2, 1},   // blue at level 2 only
+        {32, 1},  // red at level 2 only
         {42, 1},  // every channel at level 2
         {21, 1},
         {0, 0},

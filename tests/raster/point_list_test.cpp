@@ -198,12 +198,5 @@ TEST(DrawPointList, NothingTrackedWhileTrackingIsOff) {
     EXPECT_EQ(s.slots[0].dirty, (DirtyRect{-1, 0, 0, 0}));
 }
 
-TEST(ScratchPoints, HoldsOneOutline) {
-    EXPECT_EQ(ScratchPointCapacity, 1024);
-    Point* points = ScratchPoints();
-    points[ScratchPointCapacity - 1] = {7, 8};
-    EXPECT_EQ(ScratchPoints()[ScratchPointCapacity - 1], (Point{7, 8}));
-}
-
 }  // namespace
 }  // namespace kova

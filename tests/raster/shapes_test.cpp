@@ -87,6 +87,21 @@ TEST(DrawRectangleShape, RoundedAndFilled) {
     }
 }
 
+TEST(DrawRectangleShape, AFilledOutlineEndsWhereTheScratchListIsFull) {
+    // 3000 wide about x = 500: the top edge alone runs from x = -1000 to 2000 on row 54, and the
+    // shared list holds its first 1024 points, -1000 to 23. The outline is that piece of row 54,
+    // which encloses nothing; only its 24 pixels on the surface are painted.
+    Surface s(104, 100, 6);
+    DrawingElement rect = ShapeAt(ShapeType::Rectangle, 500, 40);
+    rect.shape.width = 3000;
+    rect.shape.height = 10;
+    ElementStyle style = PenOne(s, true);
+    DrawRectangleShape(s.context, rect, style);
+    Cells expected;
+    for (int x = 0; x <= 23; ++x) expected[{x, 54}] = Ink;
+    EXPECT_EQ(Painted(s), expected);
+}
+
 TEST(DrawEllipseShape, FilledCircleHasItsPolesAndInside) {
     Surface s(104, 100, 6);
     DrawingElement circle = ShapeAt(ShapeType::Circle, 50, 40);

@@ -170,6 +170,28 @@ TEST(ParseDrawing, RecordReadingThroughTheByteAfterTheFileIsDropped) {
     EXPECT_EQ(linked.elements[0]->instance.has_transform, 0);
 }
 
+TEST(ParseDrawing, ADrawingThatFillsTheArenaExactlyParsesWhole) {
+    // 145 Groups and a stroke of two points: 146 records of 28 bytes and 2 points of 4 bytes are
+    // 4088 + 8 = 4096 bytes, the whole arena. The file ends with the stroke's end marker, on a byte
+    // boundary (36 + 145 x 12 + 4 + 2 x 8 + 4 = 1800 bits), so nothing else is read.
+    BitWriter w;
+    PutPlainHeader(w);
+    for (int i = 0; i < 145; ++i) w.Put(0b1101, 4).Put(0, 8);
+    w.Put(0b00, 2).PutBit(0).PutBit(0);
+    w.Put(1, 4).Put(2, 4).Put(13, 4).Put(4, 4).Put(15, 4);
+    ASSERT_EQ(w.bits(), 1800);
+    const Parsed p = Parse(w.bytes());
+    EXPECT_EQ(p.report.result, 0);
+    EXPECT_FALSE(p.report.dropped_last);
+    ASSERT_EQ(p.elements.size(), 146u);
+    for (int i = 0; i < 145; ++i) EXPECT_EQ(p.elements[i]->kind, ElementKind::Group) << i;
+    EXPECT_EQ(p.elements.back()->kind, ElementKind::Stroke);
+    EXPECT_EQ(PointsOf(*p.elements.back()), (std::vector<std::pair<int, int>>{{1, 2}, {13, 4}}));
+    EXPECT_EQ(p.elements.back()->next, nullptr);
+    EXPECT_EQ(ArenaState().arena_bottom, 8);
+    EXPECT_EQ(ArenaState().arena_top, 8);
+}
+
 TEST(ParseDrawing, StrokeWhosePointsDoNotFitEndsTheParse) {
     // 145 Groups leave 4096 - 146 * 28 = 8 bytes once the stroke's record is taken: room for two
     // points, not three.

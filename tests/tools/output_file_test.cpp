@@ -74,6 +74,9 @@ const std::vector<Command>& Commands() {
         {"render json", [](const Inputs& in, const std::string& out) {
              return std::vector<std::string>{"render", in.still, "-o", out, "--format", "json"};
          }},
+        {"sheet", [](const Inputs& in, const std::string& out) {
+             return std::vector<std::string>{"sheet", in.timed, "-o", out};
+         }},
     };
     return commands;
 }
@@ -310,6 +313,7 @@ TEST(KovaOutput, AnOutputThatIsAnInputIsRefusedNamingBoth) {
         {{"render", in.still, "-o", other_spelling, "--format", "png"}, in.still, other_spelling},
         {{"render", link, "-o", in.still, "--format", "json"}, link, in.still},
         {{"render", in.still, "-o", hard, "--format", "gif"}, in.still, hard},
+        {{"sheet", in.still, "-o", link}, in.still, link},
         {{"render", in.still, frame, "-o", (dir / "out").string(), "--frames",
           (dir / "frames").string()}, frame, frame},
     };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -213,10 +214,29 @@ TEST(KovaRender, PngShowsTheStrokeAndTheCircleInBlack) {
     ASSERT_EQ(RunCommand(KOVA_BINARY, {"render", input, "-o", out}).exit_code, 0);
     const Picture p = ReadPng(out);
     ASSERT_EQ(p.width, 160);
-    // The stroke runs from grid column 2 to column 9 of a 15-entry axis, 7 / 14 of the 159-pixel
-    // span: about 80 pixels, one pixel wide; the circle adds more.
-    EXPECT_GT(Count(p, kBlack), 75);
+    ASSERT_EQ(p.height, 120);
     EXPECT_EQ(Count(p, kBlack) + Count(p, kWhite), 160 * 120);
+    // At 160 x 120 the 4:3 drawing fills the screen with no margins (width class 1: m = 1), so grid
+    // position i of the 15-entry axes lies at i / 14 of 159 pixels across and of 119 up; pens are
+    // one pixel. The stroke from (2, 5) to (9, 5): x 22.7 to 102.2, y 42.5, screen row 119 - 43.
+    for (int x = 23; x <= 102; ++x) EXPECT_EQ(p.at(x, 76), kBlack) << x;
+    EXPECT_EQ(p.at(22, 76), kWhite);
+    EXPECT_EQ(p.at(103, 76), kWhite);
+    for (int x : {30, 50, 95}) {
+        EXPECT_EQ(p.at(x, 75), kWhite) << x;
+        EXPECT_EQ(p.at(x, 77), kWhite) << x;
+    }
+    // The circle at (7, 7), diameter 4: centre (79.5, 59.5) rounded away to (80, 60), screen row 59;
+    // radius 4 / 14 of 119 = 34 over two, 17. Its top, left and right are on the ring, its middle
+    // is not, and its bottom rests on the stroke's row.
+    EXPECT_EQ(p.at(80, 59 - 17), kBlack);
+    EXPECT_EQ(p.at(80, 59 - 18), kWhite);
+    EXPECT_EQ(p.at(80 - 17, 59), kBlack);
+    EXPECT_EQ(p.at(80 + 17, 59), kBlack);
+    EXPECT_EQ(p.at(80 - 18, 59), kWhite);
+    EXPECT_EQ(p.at(80 + 18, 59), kWhite);
+    EXPECT_EQ(p.at(80, 59), kWhite);
+    EXPECT_EQ(p.at(80, 59 + 17), kBlack);
 }
 
 TEST(KovaRender, PortraitPutsTheLandscapeDrawingInTheMiddle) {
@@ -360,6 +380,45 @@ TEST(KovaRender, SeveralInputsGoIntoAFolderAndFailuresAreNamed) {
     EXPECT_EQ(names, (std::set<std::string>{"a.json", "b.json"}));
     EXPECT_EQ(nlohmann::json::parse(test::ReadWholeFile(out + "/a.json"))["frames"].size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(test::ReadWholeFile(out + "/b.json"))["frames"].size(), 24u);
+}
+
+TEST(KovaRender, ASingleInputIntoAnExistingFolderIsNamedAfterTheInput) {
+    TempDir dir;
+    const std::string input = Write(dir, "still.kva", kStill);
+    const std::string out = (dir / "out").string();
+    std::filesystem::create_directory(out);
+    const auto r = RunCommand(KOVA_BINARY, {"render", input, "-o", out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"still.png"});
+    EXPECT_EQ(ReadPng(out + "/still.png").width, 160);
+}
+
+TEST(KovaRender, WrittenFilesGetTheUsualModeUnderTheUmask) {
+    // A new file is made with mode 0666 less the umask, as any program's would be, not with the
+    // 0600 of a temporary file.
+    struct Case { mode_t umask; mode_t mode; };
+    const Case cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        TempDir dir;
+        const std::string input = Write(dir, "still.kva", kStill);
+        const mode_t previous = umask(c.umask);
+        const auto single = RunCommand(KOVA_BINARY, {"render", input, "-o", (dir / "one.png").string()});
+        const auto many = RunCommand(KOVA_BINARY, {"render", input, Write(dir, "b.kva", kStill), "-o",
+                                                   (dir / "out").string(), "--format", "json"});
+        umask(previous);
+        ASSERT_EQ(single.exit_code, 0) << single.err;
+        ASSERT_EQ(many.exit_code, 0) << many.err;
+        for (const std::string name : {"one.png", "out/still.json", "out/b.json"}) {
+            struct stat info {};
+            ASSERT_EQ(stat((dir / name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 0777, c.mode) << name;
+        }
+    }
 }
 
 TEST(KovaRender, UsageErrorsExitWithTwo) {

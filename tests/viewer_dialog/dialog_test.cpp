@@ -32,6 +32,8 @@ TEST(ViewerStart, ShowsTheDefaultsAndLoadsNothing) {
     EXPECT_EQ(w.PictureOf(kIdBanner)->width, 404);
     EXPECT_EQ(w.PictureOf(kIdBanner)->height, 42);
     EXPECT_EQ(w.Font(kIdFileSize)->height, 48);
+    EXPECT_TRUE(w.Font(kIdFileSize)->fit_to_box);   // four digits get a smaller face
+    EXPECT_FALSE(w.Font(kIdFooter)->fit_to_box);
     EXPECT_EQ(w.Font(kIdFooter)->height, 12);
     EXPECT_TRUE(w.Font(kIdFooter)->italic);
 }
@@ -159,32 +161,42 @@ TEST(ViewerDeferral, UserDefineBrowseAndTypedSizesDecodeAtOnceWhilePaused) {
 }
 
 TEST(ViewerTypedSizes, NumbersWithLowSixteenBitsZeroNeverDecode) {
-    // The height box holds 240 in every case.
-    struct Case { std::string width; bool portrait; bool decodes; uint16_t w, h; };
+    // The other box holds 240 in every case.
+    struct Case { int box; std::string text; bool portrait; bool decodes; uint16_t w, h; };
     const Case cases[] = {
-        {"0", false, false, 0, 0},
-        {"abc", false, false, 0, 0},
-        {"65536", false, false, 0, 0},   // low 16 bits 0
-        {"", false, false, 0, 0},
+        {kIdUserWidth, "0", false, false, 0, 0},
+        {kIdUserWidth, "abc", false, false, 0, 0},
+        {kIdUserWidth, "65536", false, false, 0, 0},   // low 16 bits 0
+        {kIdUserWidth, "", false, false, 0, 0},
+        {kIdUserHeight, "0", false, false, 0, 0},
+        {kIdUserHeight, "65536", false, false, 0, 0},
         // 70000 keeps its low 16 bits, 4464; the landscape caps make 320 x 240.
-        {"70000", false, true, 320, 240},
+        {kIdUserWidth, "70000", false, true, 320, 240},
         // In portrait 4464 x 240 turns upright, 240 x 4464, capped to 240 x 320.
-        {"70000", true, true, 240, 320},
-        {"-5", false, true, 320, 240},    // 65531
-        {"-5", true, true, 240, 320},
-        {"  +90x", false, true, 240, 90},  // 90 x 240 lies down in landscape
+        {kIdUserWidth, "70000", true, true, 240, 320},
+        {kIdUserWidth, "-5", false, true, 320, 240},    // 65531
+        {kIdUserWidth, "-5", true, true, 240, 320},
+        {kIdUserWidth, "  +90x", false, true, 240, 90},  // 90 x 240 lies down in landscape
+        {kIdUserHeight, "100", false, true, 240, 100},
         // Beyond an int the value saturates at 2147483647, whose low 16 bits are 65535.
-        {"99999999999", false, true, 320, 240},
+        {kIdUserWidth, "99999999999", false, true, 320, 240},
+        // 2^64 + 100 has twenty digits: wrapped in 64 bits it would be 100, a 100 x 240 target
+        // that lies down as 240 x 100; saturated it is 65535 wide, capped to 320 x 240.
+        {kIdUserWidth, "18446744073709551716", false, true, 320, 240},
+        {kIdUserHeight, "18446744073709551716", false, true, 320, 240},
+        // Saturated below: -2147483648, whose low 16 bits are 0.
+        {kIdUserHeight, "-18446744073709551716", false, false, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width + (c.portrait ? " portrait" : " landscape"));
+        SCOPED_TRACE((c.box == kIdUserWidth ? "width " : "height ") + c.text +
+                     (c.portrait ? " portrait" : " landscape"));
         Viewer v;
         v.Load(kStill);
         if (c.portrait) v.window->Click(kIdPortrait);
         v.window->Click(kIdUserDefine);
         const std::size_t before = v.Decodes();
-        v.window->Type(kIdUserHeight, "240");
-        v.window->Type(kIdUserWidth, c.width);
+        v.window->Type(c.box == kIdUserWidth ? kIdUserHeight : kIdUserWidth, "240");
+        v.window->Type(c.box, c.text);
         v.window->Advance(1000);
         if (!c.decodes) {
             EXPECT_EQ(v.Decodes(), before);
@@ -198,6 +210,36 @@ TEST(ViewerTypedSizes, NumbersWithLowSixteenBitsZeroNeverDecode) {
         EXPECT_EQ(v.LastDecode().height, c.h);
         EXPECT_EQ(v.window->Text(kIdUserWidth), std::to_string(c.w));
         EXPECT_EQ(v.window->Text(kIdUserHeight), std::to_string(c.h));
+        // Applied once: the decode's own texts start no second decode while nothing changes.
+        EXPECT_FALSE(v.window->TimerRunning(2));
+        v.window->Advance(5000);
+        EXPECT_EQ(v.Decodes(), before + 1);
+    }
+}
+
+TEST(ViewerDeferral, OnlyAnimatedDrawingsWaitForOn) {
+    // With animation Off a still drawing has nothing to wait for: every change decodes at once.
+    Viewer v;
+    v.Load(kStill);
+    v.window->Click(kIdAnimationOff);
+    struct Case { int button; uint16_t w, h; int32_t colour; };
+    const Case cases[] = {
+        {kIdScreen40x32, 40, 32, 5},
+        {kIdGray, 40, 32, 3},
+        {kIdPortrait, 32, 40, 3},
+        {kIdBlackWhite, 32, 40, 1},
+        {kIdLandscape, 40, 32, 1},
+        {kIdScreen160x160, 160, 160, 1},
+    };
+    std::size_t decodes = v.Decodes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        v.window->Click(c.button);
+        ASSERT_EQ(v.Decodes(), ++decodes);
+        EXPECT_EQ(v.LastDecode().width, c.w);
+        EXPECT_EQ(v.LastDecode().height, c.h);
+        EXPECT_EQ(v.LastDecode().colour_request, c.colour);
+        EXPECT_FALSE(v.dialog.m_bRedecodePending);
     }
 }
 
@@ -303,6 +345,92 @@ TEST(ViewerFiles, EveryDecodeReadsTheFileAgain) {
     EXPECT_EQ(v.LastDecode().frame_count, 24);
 }
 
+TEST(ViewerFiles, TheTitleNamesTheOpenDrawing) {
+    Viewer v;
+    EXPECT_EQ(v.window->Caption(), "Kova Line Drawing Viewer");
+    v.Load(kStill, "clock.kva");
+    EXPECT_EQ(v.window->Caption(), "clock.kva - Kova Viewer");
+    v.Load(kTimed, "heart.kva");
+    EXPECT_EQ(v.window->Caption(), "heart.kva - Kova Viewer");
+}
+
+TEST(ViewerFiles, ADroppedDrawingOpensAsIfChosenWithBrowse) {
+    struct Case { std::vector<std::string> dropped; std::string opened; };
+    const Case cases[] = {
+        {{"clock.kva"}, "clock.kva"},
+        {{"notes.txt", "clock.kva", "heart.kva"}, "clock.kva"},   // the first drawing
+        {{"CLOCK.KVA"}, "CLOCK.KVA"},
+        {{"notes.txt"}, ""},
+        {{"kva"}, ""},
+        {{".kva.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped.front());
+        Viewer dropped;
+        EXPECT_TRUE(dropped.window->AcceptsFiles());
+        std::vector<std::string> paths;
+        for (const std::string& name : c.dropped) paths.push_back(dropped.Write(name, kTimed));
+        dropped.window->Drop(paths);
+        if (c.opened.empty()) {
+            EXPECT_EQ(dropped.Decodes(), 0u);
+            EXPECT_EQ(dropped.window->Text(kIdFileName), "");
+            continue;
+        }
+        const std::size_t dropped_decodes = dropped.Decodes();
+        Viewer browsed;
+        browsed.Browse(browsed.Write(c.opened, kTimed));
+        EXPECT_EQ(dropped.dialog.m_strPathName, (dropped.folder / c.opened).string());
+        EXPECT_EQ(dropped_decodes, browsed.Decodes());
+        for (int id : {kIdFileName, kIdFileSize, kIdDrawingSize, kIdUserWidth, kIdUserHeight, kIdFrameRate}) {
+            EXPECT_EQ(dropped.window->Text(id), browsed.window->Text(id)) << id;
+        }
+        EXPECT_EQ(dropped.window->Caption(), browsed.window->Caption());
+        EXPECT_EQ(dropped.window->TimerPeriod(1), browsed.window->TimerPeriod(1));
+        EXPECT_EQ(dropped.LastDecode().frame_count, browsed.LastDecode().frame_count);
+    }
+}
+
+TEST(ViewerFiles, ADroppedFileThatCannotBeReadIsReported) {
+    Viewer v;
+    v.window->Drop({(v.folder / "missing.kva").string()});
+    ASSERT_EQ(v.backend.messages.size(), 1u);
+    EXPECT_NE(v.backend.messages[0].find("missing.kva"), std::string::npos);
+    EXPECT_EQ(v.Decodes(), 0u);
+}
+
+TEST(ViewerFiles, CtrlOOpensTheFileDialog) {
+    Viewer v;
+    v.backend.file_answers.push_back(ui::ChosenFile{v.Write("clock.kva", kStill), "clock.kva"});
+    v.window->PressKeys("Ctrl+O");
+    ASSERT_EQ(v.backend.file_filters.size(), 1u);
+    EXPECT_EQ(v.backend.file_filters[0], "Kova Line Drawing File (*.kva)|*.kva||");
+    EXPECT_EQ(v.Decodes(), 1u);
+    EXPECT_EQ(v.window->Text(kIdFileName), "clock.kva");
+    v.window->PressKeys("Ctrl+P");   // no other key opens anything
+    EXPECT_EQ(v.backend.file_filters.size(), 1u);
+}
+
+TEST(ViewerApp, ADrawingNamedAtStartThatCannotBeOpenedIsReportedOverTheWindow) {
+    ui::HeadlessBackend backend;
+    DecodeCalls().clear();
+    const std::string path = ::testing::TempDir() + "/viewer-app-missing.kva";
+    std::filesystem::remove(path);
+    bool ran = false;
+    backend.user = [&](ui::HeadlessWindow& w) {
+        ran = true;
+        EXPECT_TRUE(w.Visible());
+        EXPECT_EQ(w.Text(kIdFileName), "viewer-app-missing.kva");
+        w.Click(kIdExit);
+    };
+    CViewerApp app(path);
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(backend.messages.size(), 1u);
+    EXPECT_NE(backend.messages[0].find("viewer-app-missing.kva"), std::string::npos);
+    EXPECT_EQ(backend.messages_over_window, std::vector<bool>{true});
+    EXPECT_EQ(DecodeCalls().size(), 0u);
+}
+
 TEST(ViewerApp, RunsTheDialogAndOpensTheFileGivenAtStart) {
     ui::HeadlessBackend backend;
     DecodeCalls().clear();
@@ -316,6 +444,7 @@ TEST(ViewerApp, RunsTheDialogAndOpensTheFileGivenAtStart) {
         ran = true;
         EXPECT_EQ(w.Text(kIdFileName), "viewer-app-start.kva");
         EXPECT_EQ(w.Text(kIdDrawingSize), "160*120");
+        EXPECT_EQ(w.Caption(), "viewer-app-start.kva - Kova Viewer");
         w.Click(kIdExit);
     };
     CViewerApp app(path);

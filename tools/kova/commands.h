@@ -19,5 +19,6 @@ void AddInfoCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
 void AddCompileCommand(CLI::App& app);
 void AddDecompileCommand(CLI::App& app);
+void AddSheetCommand(CLI::App& app);
 
 }  // namespace kova::tool

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     kova::tool::AddRenderCommand(app);
     kova::tool::AddCompileCommand(app);
     kova::tool::AddDecompileCommand(app);
+    kova::tool::AddSheetCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -127,6 +127,14 @@ void Dialog::SetIcon(const Icon& icon) {
     if (window_) window_->SetIcon(icon);
 }
 
+void Dialog::SetWindowText(const std::string& caption) {
+    if (window_) window_->SetCaption(caption);
+}
+
+void Dialog::DragAcceptFiles(bool accept) {
+    if (window_) window_->AcceptFiles(accept);
+}
+
 void Dialog::SetFont(int id, const FontRequest& font) {
     if (window_) window_->SetFont(id, font);
 }
@@ -163,6 +171,10 @@ void Dialog::Enter() {
 }
 
 void Dialog::Cancel() { OnCancel(); }
+
+void Dialog::Shown() { OnShowWindow(); }
+
+void Dialog::DropFiles(const std::vector<std::string>& paths) { OnDropFiles(paths); }
 
 void Dialog::Detach() {
     if (window_) DestroyWindow();

@@ -72,6 +72,8 @@ protected:
     virtual void OnCommand(int id, Notification notification);
     virtual void OnPaint() {}
     virtual void OnTimer(int) {}
+    virtual void OnShowWindow() {}
+    virtual void OnDropFiles(const std::vector<std::string>&) {}
     // Reads the controls into the members and ends the dialog.
     virtual void OnOK();
     virtual void OnCancel();
@@ -82,6 +84,8 @@ protected:
     void SetTimer(int id, int period_ms);
     void KillTimer(int id);
     void SetIcon(const Icon& icon);
+    void SetWindowText(const std::string& caption);
+    void DragAcceptFiles(bool accept);
     void SetFont(int id, const FontRequest& font);
     void SetPicture(int id, const Picture& picture);
     void Invalidate();
@@ -94,6 +98,8 @@ private:
     void Timer(int id) final;
     void Enter() final;
     void Cancel() final;
+    void Shown() final;
+    void DropFiles(const std::vector<std::string>& paths) final;
     void Detach() final;
 
     const DialogTemplate& template_;

@@ -35,10 +35,17 @@ struct ControlTemplate {
     uint32_t style;          // ControlStyle bits
 };
 
+// A key combination that acts as a click on a control, written as "Ctrl+O".
+struct Accelerator {
+    const char* keys;
+    int id;
+};
+
 struct DialogTemplate {
     const char* caption;
     int width, height;       // dialog units
     std::span<const ControlTemplate> controls;
+    std::span<const Accelerator> accelerators{};
 };
 
 // Pixels of a position or size in dialog units: a horizontal unit is a quarter of the 6-pixel base

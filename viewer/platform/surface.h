@@ -95,6 +95,9 @@ struct FontRequest {
     int weight;                    // 100 thin .. 900 black; 400 regular
     bool italic;
     std::vector<std::string> faces;   // in order of preference
+    // An edit's text that would not fit its box at this height is shown smaller, as large as
+    // fits, so that the whole text is always seen.
+    bool fit_to_box = false;
 };
 
 }  // namespace kova::ui

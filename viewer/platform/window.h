@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialog_template.h"
 #include "surface.h"
@@ -39,6 +40,10 @@ public:
     virtual void SetFont(int id, const FontRequest& font) = 0;
     virtual void SetPicture(int id, const Picture& picture) = 0;
     virtual void SetIcon(const Icon& icon) = 0;
+    // The window's title.
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Whether files dragged onto the window may be dropped on it (DropFiles then tells).
+    virtual void AcceptFiles(bool accept) = 0;
 
     // A timer repeats every period_ms until killed; setting a running id restarts it.
     virtual void SetTimer(int id, int period_ms) = 0;
@@ -73,6 +78,10 @@ public:
     virtual void Timer(int id) = 0;
     virtual void Enter() = 0;    // the Enter key: the default button
     virtual void Cancel() = 0;   // Escape or the close box
+    // The window has appeared on the screen, after its first paint; delivered once.
+    virtual void Shown() = 0;
+    // Files were dropped on a window that accepts them; full paths, in the order given.
+    virtual void DropFiles(const std::vector<std::string>& paths) = 0;
     // The window is about to go; the dialog lets go of it.
     virtual void Detach() = 0;
 };

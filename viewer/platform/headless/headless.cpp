@@ -25,8 +25,8 @@ private:
 
 }  // namespace
 
-HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events)
-    : template_(dialog), events_(events) {
+HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events, int& visible)
+    : template_(dialog), events_(events), caption_(dialog.caption), visible_windows_(visible) {
     const PixelBox client = DialogUnitsToPixels(0, 0, dialog.width, dialog.height);
     dialog_raster_ = Raster(client.width, client.height, kFace);
     for (const ControlTemplate& control : dialog.controls) {
@@ -48,6 +48,7 @@ HeadlessWindow::HeadlessWindow(const DialogTemplate& dialog, DialogEvents& event
 }
 
 HeadlessWindow::~HeadlessWindow() {
+    if (visible_) --visible_windows_;
     if (!detached_) {
         detached_ = true;
         events_.Detach();
@@ -98,6 +99,34 @@ void HeadlessWindow::PressEnter() {
 
 void HeadlessWindow::PressEscape() {
     Deliver([&] { events_.Cancel(); });
+    Pump();
+}
+
+void HeadlessWindow::PressKeys(const std::string& keys) {
+    for (const Accelerator& accelerator : template_.accelerators) {
+        if (keys == accelerator.keys) {
+            if (State(accelerator.id).enabled) {
+                Deliver([&] { events_.Command(accelerator.id, Notification::Clicked); });
+            }
+            break;
+        }
+    }
+    Pump();
+}
+
+void HeadlessWindow::Drop(const std::vector<std::string>& paths) {
+    if (!accepts_files_) return;
+    Deliver([&] { events_.DropFiles(paths); });
+    Pump();
+}
+
+void HeadlessWindow::Show() {
+    if (visible_) return;
+    Invalidate();
+    Pump();
+    ++visible_windows_;
+    visible_ = true;
+    Deliver([&] { events_.Shown(); });
     Pump();
 }
 
@@ -227,10 +256,9 @@ HeadlessBackend::~HeadlessBackend() { SetBackend(nullptr); }
 
 std::unique_ptr<HeadlessWindow> HeadlessBackend::Open(const DialogTemplate& dialog,
                                                       DialogEvents& events) {
-    auto window = std::make_unique<HeadlessWindow>(dialog, events);
+    auto window = std::make_unique<HeadlessWindow>(dialog, events, visible_windows);
     events.Attach(*window);
-    window->Invalidate();
-    window->Pump();
+    window->Show();
     return window;
 }
 
@@ -251,7 +279,10 @@ std::optional<ChosenFile> HeadlessBackend::ChooseFile(const std::string& filter)
     return answer;
 }
 
-void HeadlessBackend::MessageBox(const std::string& text) { messages.push_back(text); }
+void HeadlessBackend::MessageBox(const std::string& text) {
+    messages.push_back(text);
+    messages_over_window.push_back(visible_windows > 0);
+}
 
 std::unique_ptr<MemoryContext> HeadlessBackend::CreateMemoryContext() {
     if (fail_memory_context) return nullptr;

@@ -28,7 +28,8 @@ struct Raster {
 
 class HeadlessWindow final : public DialogWindow {
 public:
-    HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events);
+    // visible counts the windows on the screen: this one while it is shown.
+    HeadlessWindow(const DialogTemplate& dialog, DialogEvents& events, int& visible);
     ~HeadlessWindow() override;
 
     // What a user does. Each action is followed by the paint it asked for.
@@ -36,6 +37,10 @@ public:
     void Type(int id, const std::string& text);   // replaces an enabled edit's text
     void PressEnter();
     void PressEscape();
+    // A key combination such as "Ctrl+O": a click on the control the template gives it, if any.
+    void PressKeys(const std::string& keys);
+    // Drops files on the window; nothing happens unless it accepts them.
+    void Drop(const std::vector<std::string>& paths);
     void Minimise(bool minimised);             // restoring repaints
     void Uncover();                            // another window moved away: a repaint
     // Lets time pass: timers fire in the order they fall due, a pending paint before each.
@@ -53,6 +58,12 @@ public:
     const FontRequest* Font(int id) const;
     const Picture* PictureOf(int id) const;
     const Icon* WindowIcon() const { return icon_ ? &*icon_ : nullptr; }
+    const std::string& Caption() const { return caption_; }
+    bool AcceptsFiles() const { return accepts_files_; }
+    // The window has appeared: it was shown and painted once.
+    bool Visible() const { return visible_; }
+    // Shows the window: its first paint, then its Shown event. Open does it.
+    void Show();
 
     std::string Text(int id) const override;
     void SetText(int id, const std::string& text) override;
@@ -63,6 +74,8 @@ public:
     void SetFont(int id, const FontRequest& font) override;
     void SetPicture(int id, const Picture& picture) override;
     void SetIcon(const Icon& icon) override;
+    void SetCaption(const std::string& caption) override { caption_ = caption; }
+    void AcceptFiles(bool accept) override { accepts_files_ = accept; }
     void SetTimer(int id, int period_ms) override;
     void KillTimer(int id) override;
     Rect ClientRect(int id) const override;
@@ -97,6 +110,10 @@ private:
     std::map<int, ControlState> controls_;
     std::map<int, TimerState> timers_;
     std::optional<Icon> icon_;
+    std::string caption_;
+    bool accepts_files_ = false;
+    bool visible_ = false;
+    int& visible_windows_;
     Raster dialog_raster_;
     Raster display_;
     int display_id_ = -1;
@@ -124,6 +141,9 @@ public:
     std::deque<std::optional<ChosenFile>> file_answers;
     std::vector<std::string> file_filters;   // the filter of every file dialog shown
     std::vector<std::string> messages;       // the text of every message box shown
+    // For every message box, whether the dialog's window had appeared when it was shown.
+    std::vector<bool> messages_over_window;
+    int visible_windows = 0;
     // Image creations that fail, counted from 1 over the backend's life; 0 fails none.
     int fail_image_number = 0;
     int images_created = 0;

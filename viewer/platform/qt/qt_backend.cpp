@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,13 +12,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <map>
 
@@ -27,12 +32,38 @@ namespace {
 constexpr const char* kProgramName = "Kova Line Drawing Viewer";
 
 // Radio buttons and labels keep their place but grow to show their whole text: this platform's
-// faces and button marks are wider than those the template's sizes were made for.
+// faces and button marks are larger than those the template's sizes were made for. They grow to
+// the right, and in height about their middle.
 void WidenToText(QWidget* widget) {
     if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QLabel*>(widget)) {
-        widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
+        const QSize needed = widget->sizeHint();
+        const int height = std::max(widget->height(), needed.height());
+        widget->setGeometry(widget->x(), widget->y() - (height - widget->height()) / 2,
+                            std::max(widget->width(), needed.width()), height);
     }
 }
+
+// A group box as the template's positions expect it: the frame line runs through the middle of
+// the title, so that the controls placed below the title lie inside the frame.
+constexpr const char* kGroupBoxStyle =
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+    "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }";
+
+// The width an edit has for its text: its contents less the text margins, the edit's own two
+// pixels each side, and the cursor after the text.
+int TextRoom(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 2;
+}
+
+// The pixel size of a face asked for by its character cell: a sans-serif face's em is about 0.9
+// of it.
+int PixelSize(const FontRequest& request) { return std::max(1, (request.height * 9 + 5) / 10); }
 
 QImage ToImage(const Picture& picture) {
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
@@ -99,6 +130,10 @@ public:
     void SetFont(int id, const FontRequest& font) override;
     void SetPicture(int id, const Picture& picture) override;
     void SetIcon(const Icon& icon) override;
+    void SetCaption(const std::string& caption) override {
+        setWindowTitle(QString::fromStdString(caption));
+    }
+    void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
     void SetTimer(int id, int period_ms) override;
     void KillTimer(int id) override;
     Rect ClientRect(int id) const override;
@@ -130,18 +165,24 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void reject() override;
 
 private:
+    void FitToBox(int id);
+
     DialogEvents& events_;
     std::map<int, QWidget*> widgets_;
     std::map<int, QButtonGroup*> groups_;   // radio id to its group
     std::map<int, QTimer*> timers_;
+    std::map<int, FontRequest> fitted_fonts_;   // edits whose font shrinks to show their text
     DisplayArea* display_ = nullptr;
     int display_id_ = -1;
     QImage dialog_scratch_;
     bool paint_pending_ = false;
     bool attached_ = false;
+    bool shown_ = false;
 };
 
 QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events)
@@ -185,8 +226,10 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
                         new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
                 }
                 const int id = control.id;
-                connect(edit, &QLineEdit::textChanged, this,
-                        [this, id] { if (attached_) events_.Command(id, Notification::TextChanged); });
+                connect(edit, &QLineEdit::textChanged, this, [this, id] {
+                    FitToBox(id);
+                    if (attached_) events_.Command(id, Notification::TextChanged);
+                });
                 widget = edit;
                 break;
             }
@@ -195,6 +238,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
                 break;
             case ControlKind::GroupBox:
                 widget = new QGroupBox(caption, this);
+                widget->setStyleSheet(kGroupBoxStyle);
                 break;
             case ControlKind::Radio: {
                 auto* radio = new QRadioButton(caption, this);
@@ -223,6 +267,13 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
             if (previous_focusable) QWidget::setTabOrder(previous_focusable, widget);
             previous_focusable = widget;
         }
+    }
+    for (const Accelerator& accelerator : dialog.accelerators) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(accelerator.keys)), this);
+        const int id = accelerator.id;
+        connect(shortcut, &QShortcut::activated, this, [this, id] {
+            if (attached_ && Widget(id)->isEnabled()) events_.Command(id, Notification::Clicked);
+        });
     }
     dialog_scratch_ = QImage(client.width, client.height, QImage::Format_RGB32);
 }
@@ -272,12 +323,33 @@ void QtDialogWindow::SetFont(int id, const FontRequest& request) {
     QStringList faces;
     for (const std::string& face : request.faces) faces << QString::fromStdString(face);
     font.setFamilies(faces);
-    // The requested height is the character cell; a sans-serif face's em is about 0.9 of it.
-    font.setPixelSize(std::max(1, (request.height * 9 + 5) / 10));
+    font.setPixelSize(PixelSize(request));
     font.setWeight(static_cast<QFont::Weight>(request.weight));
     font.setItalic(request.italic);
     Widget(id)->setFont(font);
     WidenToText(Widget(id));
+    if (request.fit_to_box) {
+        fitted_fonts_[id] = request;
+        FitToBox(id);
+    } else {
+        fitted_fonts_.erase(id);
+    }
+}
+
+// The largest size up to the requested one at which the edit shows its whole text.
+void QtDialogWindow::FitToBox(int id) {
+    auto request = fitted_fonts_.find(id);
+    auto* edit = qobject_cast<QLineEdit*>(Widget(id));
+    if (request == fitted_fonts_.end() || !edit) return;
+    QFont font = edit->font();
+    const int room = TextRoom(*edit);
+    int size = PixelSize(request->second);
+    for (; size > 1; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(edit->text()) <= room) break;
+    }
+    font.setPixelSize(size);
+    edit->setFont(font);
 }
 
 void QtDialogWindow::SetPicture(int id, const Picture& picture) {
@@ -346,6 +418,33 @@ Colour QtDialogWindow::IconBackground() const {
 void QtDialogWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Invalidate();
+    if (shown_) return;
+    shown_ = true;
+    // Queued after the first paint: the window is on the screen when its code hears of it.
+    QMetaObject::invokeMethod(
+        this, [this] { if (attached_) events_.Shown(); }, Qt::QueuedConnection);
+}
+
+// Only local files may be dropped.
+void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void QtDialogWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // Opening may show a message; the drag ends first.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { if (attached_) events_.DropFiles(paths); }, Qt::QueuedConnection);
 }
 
 void QtDialogWindow::changeEvent(QEvent* event) {
