@@ -8,8 +8,8 @@ import { gzipSync } from 'node:zlib';
 import { join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  canvasState, crop, examples, firstDifference, kova, kovaOrFail, openPage, pagePath, readPng,
-  root, settle, useBrowser,
+  canvasState, crop, examples, firstDifference, galleryNames, kova, kovaOrFail, openPage,
+  pagePath, readPng, root, settle, useBrowser,
 } from './support.mjs';
 
 const session = useBrowser();
@@ -48,7 +48,7 @@ const text = (page, selector) => page.textContent(selector);
 const frameShown = (page) => page.evaluate(() => Number(document.getElementById('screen').dataset.frame));
 
 describe('one self-contained file', () => {
-  test('is under 200 KB gzipped and asks for nothing beyond itself', async () => {
+  test('is under 200 KB gzipped, asks for nothing beyond itself and holds the whole gallery', async () => {
     const html = readFileSync(pagePath);
     assert.ok(gzipSync(html, { level: 9 }).length < 200 * 1024);
     const page = await session.browser.newPage();
@@ -60,6 +60,8 @@ describe('one self-contained file', () => {
     await page.selectOption('#gallery', 'clock');
     await settle(page);
     assert.deepEqual(asked.filter((url) => !url.startsWith('blob:')), [address]);
+    const menu = await page.$$eval('#gallery option', (options) => options.map((o) => o.value));
+    assert.deepEqual(menu, ['', ...galleryNames]);
     await page.close();
   });
 

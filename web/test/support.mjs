@@ -1,7 +1,7 @@
 // What the browser tests share: the page and the native tool, the system's chromium, waiting for
 // the page to settle, reading PNG files and the frame the page shows.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -15,9 +15,9 @@ export const examples = join(root, 'examples');
 export const pagePath = process.env.KOVA_PAGE || join(root, 'build/web/kova.html');
 export const kovaBinary = process.env.KOVA_BINARY || join(root, 'build/tools/kova/kova');
 
-export const galleryNames = ['aquarium', 'bouncing-ball', 'clock', 'flowers', 'heartbeat', 'house',
-  'map-route', 'night-sky', 'rocket', 'snowflake', 'spinning-logo', 'stroke-and-circle',
-  'traffic-light', 'windmill'];
+// The gallery: every drawing of examples/ that has its text source.
+export const galleryNames = readdirSync(examples).filter((f) => f.endsWith('.kvt'))
+  .map((f) => f.slice(0, -'.kvt'.length)).sort();
 
 export async function launch() {
   return chromium.launch({
