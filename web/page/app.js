@@ -79,7 +79,8 @@ const runner = {
   },
 };
 
-// Typed values and edits waiting for a pause in typing, by name.
+// What the page waits for before it sends a request: typed values and edits waiting for a pause
+// in typing, by name, and a file being read.
 const waiting = new Set();
 
 let busyTimer = 0;
@@ -91,8 +92,8 @@ function setBusy(busy) {
   showState();
 }
 
-// The page is idle when nothing waits for typing to pause and the worker has answered the last
-// request; the tests wait for this.
+// The page is idle when it waits for nothing and the worker has answered the last request; the
+// tests wait for this.
 function showState() {
   document.body.dataset.state = runner.busy || waiting.size ? 'busy' : 'idle';
 }
@@ -170,11 +171,16 @@ async function openFile(file) {
     return;
   }
   let data;
+  waiting.add('file');
+  showState();
   try {
     data = new Uint8Array(await file.arrayBuffer());
   } catch (error) {
     showMessage(`Cannot open ${file.name}: ${error.message}`);
     return;
+  } finally {
+    waiting.delete('file');
+    showState();
   }
   if (isText) {
     openText(file.name.replace(/\.kvt$/i, '.kva'), new TextDecoder().decode(data));
