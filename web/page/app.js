@@ -297,7 +297,6 @@ function paint() {
   const play = $('play');
   play.textContent = state.paused ? '▶︎' : '❚❚';
   play.setAttribute('aria-label', state.paused ? 'Play' : 'Pause');
-  play.setAttribute('aria-pressed', String(state.paused));
   $('zoom').value = String(state.zoom);
   $('zoom-value').textContent = `${state.zoom}×`;
 }
