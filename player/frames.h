@@ -52,4 +52,8 @@ struct FrameImage {
 // (fix inverted ones with FixInvertedRect first). buffer holds the frame's frame_size bytes.
 FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const FrameFormat& format);
 
+// The same image converted pixel by pixel, the straightforward way ConvertFrame's rows must match.
+FrameImage ConvertFrameByPixels(const uint8_t* buffer, const DirtyRect& rect,
+                                const FrameFormat& format);
+
 }  // namespace kova

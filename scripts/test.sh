@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test, twice: a g++ build and a clang build with address and undefined behaviour
 # sanitizers; between them, a build of the libraries alone. Warnings are errors in all three.
+# Then a minute of fuzzing of every libFuzzer target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -21,6 +22,9 @@ echo "== clang build with sanitizers"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DKOVA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs"
+
+echo "== fuzzing: each target for 60 seconds"
+"$root/scripts/fuzz.sh" 60
 
 echo "== WebAssembly build: the page, the libraries' tests under node, decode speed beside native"
 "$root/scripts/web.sh" --tests --benchmark "$root/build-test"

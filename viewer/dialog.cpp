@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "resources.h"
 
@@ -170,6 +172,7 @@ void CViewerDlg::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 bool CViewerDlg::DestroyWindow() {
+    ++m_nDecodeSerial;   // a decode still running is dropped when it ends
     m_dcMem.reset();
     ReleaseFrames();
     return ui::Dialog::DestroyWindow();
@@ -301,6 +304,10 @@ void CViewerDlg::ApplyFrameRate() {
 }
 
 void CViewerDlg::LoadDrawing() {
+    // A decode still running is superseded: whatever this load finds, that one's frames are
+    // never shown.
+    ++m_nDecodeSerial;
+    ShowBusy(false);
     m_fileData.length = 0;
     std::memset(m_fileData.data, 0, sizeof m_fileData.data);
     m_bFramesReady = false;
@@ -314,31 +321,59 @@ void CViewerDlg::LoadDrawing() {
     }
     m_nFileSize = loaded.file_size;
     UpdateData(false);
+    // The repaint is asked for once the decode has installed its frames.
     DecodeDrawing();
-    Invalidate();
 }
 
+// The decode itself runs away from the dialog's thread, so that the window stays live however
+// long it takes. It works on its own copies of the file and the settings, since a load started
+// meanwhile refills m_fileData. Its result is installed as if it had ended before the events
+// that came while it ran, unless a newer load superseded it.
 void CViewerDlg::DecodeDrawing() {
     UpdateData(true);
-    DecodeSettings settings{};
-    settings.file = &m_fileData;
-    settings.screen = {m_wScreenWidth, m_wScreenHeight};
+    const ScreenSize screen = ApplyOrientation({m_wScreenWidth, m_wScreenHeight}, m_bPortrait);
+    m_wScreenWidth = screen.width;
+    m_wScreenHeight = screen.height;
+
+    struct Job {
+        FileBuffer file;
+        DecodeSettings settings;
+        FrameTable frames;
+        DecodeOutcome outcome;
+    };
+    auto job = std::make_shared<Job>();
+    job->file = m_fileData;
+    DecodeSettings& settings = job->settings;
+    settings.file = &job->file;
+    settings.screen = screen;
     settings.portrait = m_bPortrait;
     settings.options = m_options;
     settings.animation_on = m_nAnimationRadio == 0;
     settings.frame_rate = m_nFrameRate;
     settings.timer_delay = m_nTimerDelay;
 
-    const int previous_frames = m_nFrames;
-    const DecodeOutcome outcome = kova::DecodeDrawing(settings, m_frameTable);
+    const unsigned serial = m_nDecodeSerial;
+    ShowBusy(true);
+    RunInBackground([job] { job->outcome = kova::DecodeDrawing(job->settings, job->frames); },
+                    [this, job, serial] {
+                        if (serial != m_nDecodeSerial) return;
+                        ShowBusy(false);
+                        InstallDecode(job->settings, job->outcome, job->frames);
+                        Invalidate();
+                    });
+}
 
-    m_wScreenWidth = outcome.screen.width;
-    m_wScreenHeight = outcome.screen.height;
-    m_strUserWidth = std::to_string(m_wScreenWidth);
-    m_strUserHeight = std::to_string(m_wScreenHeight);
+// The decode's results become the dialog's in one step: texts, frame table, images, playback.
+void CViewerDlg::InstallDecode(const DecodeSettings& settings, const DecodeOutcome& outcome,
+                               FrameTable& frames) {
+    m_strUserWidth = std::to_string(outcome.screen.width);
+    m_strUserHeight = std::to_string(outcome.screen.height);
     m_wDrawWidth = outcome.drawing.width;
     m_wDrawHeight = outcome.drawing.height;
+    // The decode wrote the pen and dash cells; a colour chosen while it ran stays chosen.
+    const int32_t colour_request = m_options.colour_request;
     m_options = outcome.options;
+    m_options.colour_request = colour_request;
     m_nFrameRate = outcome.plan.frame_rate;
     m_nTimerDelay = outcome.plan.timer_delay;
     m_bAnimated = outcome.plan.animated;
@@ -347,8 +382,9 @@ void CViewerDlg::DecodeDrawing() {
     // Without memory for the new frames the previous ones stay, unseen until a decode succeeds.
     if (!outcome.installed) return;
 
-    // The previous table is gone; so go the images made from it.
-    DeleteFrameImages(previous_frames);
+    // The previous table goes, and with it the images made from it.
+    DeleteFrameImages(m_nFrames);
+    m_frameTable = std::move(frames);
     m_nStride = outcome.stride;
     m_nBitsPerPixel = outcome.bits_per_pixel;
     m_nBackground = outcome.background;
@@ -364,8 +400,10 @@ void CViewerDlg::DecodeDrawing() {
     UpdateData(false);
 
     ConvertFrames();
+    // Animation switched off while the decode ran stops playback, as it would have after it.
+    const bool switched_off = settings.animation_on && m_nAnimationRadio != 0;
     if (m_bAnimated) {
-        SetTimer(kFrameTimer, m_nTimerDelay);
+        if (!switched_off) SetTimer(kFrameTimer, m_nTimerDelay);
     } else {
         ShowNextFrame();
     }

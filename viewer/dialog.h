@@ -69,6 +69,8 @@ private:
     // Reading and decoding the file.
     void LoadDrawing();
     void DecodeDrawing();
+    void InstallDecode(const DecodeSettings& settings, const DecodeOutcome& outcome,
+                       FrameTable& frames);
     // Frame images.
     bool CreateFrameImages();
     void DeleteFrameImages(int count);
@@ -131,6 +133,8 @@ public:
     bool m_bAnimated = false;
     bool m_bFramesReady = false;
     bool m_bRedecodePending = false;
+    // Counts the decodes started; only the latest one's result is installed.
+    unsigned m_nDecodeSerial = 0;
     std::string m_strStartPath;
 };
 

@@ -9,6 +9,7 @@
 #include "raster/bulge_arc.h"
 #include "raster/point_list.h"
 #include "raster/transform.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -192,12 +193,16 @@ const DrawingElement* AnimateGroup(RenderContext& context, const DrawingElement*
     Point ref = {0, 0};
     const DrawingElement* m = first;
     for (unsigned i = 0; i < count; ++i, m = m->next) {
-        if (!m) return nullptr;
+        if (!m || !ChargeWork(kMemberWork)) return nullptr;
+        if (i == 0) has_ref = TravelPoint(*m, ref);
+        // Only strokes, shapes and instances are animated; other members need no copies.
+        if (m->kind != ElementKind::Stroke && m->kind != ElementKind::Shape &&
+            m->kind != ElementKind::Instance) {
+            continue;
+        }
         DrawingElement a = anim;
         Point own;
-        if (i == 0) {
-            has_ref = TravelPoint(*m, ref);
-        } else if (has_ref && a.animation.moving && TravelPoint(*m, own)) {
+        if (i > 0 && has_ref && a.animation.moving && TravelPoint(*m, own)) {
             a.animation.target_x = static_cast<int16_t>(a.animation.target_x + (own.x - ref.x));
             a.animation.target_y = static_cast<int16_t>(a.animation.target_y + (own.y - ref.y));
         }

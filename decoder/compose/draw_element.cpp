@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "compose/renderers.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
 
 thread_local uint8_t draw_enabled = 1;    // Stroke and Shape elements draw only while set
 thread_local uint8_t animation_seen = 0;  // the first Animation element has been reached
-thread_local uint32_t element_visits = 0;  // DrawElement calls in the current frame
 
 // The first Animation element freezes what frame 0 holds so far into every later frame.
 void CopyFrameZero(RenderContext& context) {
@@ -23,8 +23,6 @@ void CopyFrameZero(RenderContext& context) {
 uint8_t& DrawEnabled() { return draw_enabled; }
 
 uint8_t& AnimationSeen() { return animation_seen; }
-
-void ResetElementVisits() { element_visits = 0; }
 
 void ResolveStyle(const RenderContext& context, const DrawingElement& element, ElementStyle& style) {
     // The element's own fill colour stands even when it is not filled: a width-class-0 outline
@@ -52,8 +50,11 @@ void ResolveStyle(const RenderContext& context, const DrawingElement& element, E
 
 const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* element) {
     if (!element) return nullptr;
-    if (element_visits >= kMaxElementVisitsPerFrame) return nullptr;
-    ++element_visits;
+    // A stroke's points are copied, mapped and traced whatever else it draws.
+    const uint64_t points =
+        element->kind == ElementKind::Stroke && element->stroke.point_count > 0
+            ? static_cast<uint64_t>(element->stroke.point_count) : 0;
+    if (!ChargeWork(kElementWork + kStrokePointWork * points)) return nullptr;
     const bool styled = context.styled & 1;
     // Plain mode draws strokes only: other records carry no stroke fields to draw.
     if (!styled && element->kind != ElementKind::Stroke) return element->next;
@@ -94,7 +95,7 @@ const DrawingElement* DrawGroup(RenderContext& context, const DrawingElement* fi
     // A nested element that consumes followers does not shorten the outer count: its followers
     // are visited again as members of this group.
     for (; count > 0; --count) {
-        if (!first) return nullptr;
+        if (!first || FrameWorkSpent()) return nullptr;
         DrawElement(context, first);
         first = first->next;
     }

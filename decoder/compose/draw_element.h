@@ -21,12 +21,4 @@ const DrawingElement* DrawGroup(RenderContext& context, const DrawingElement* fi
 uint8_t& DrawEnabled();
 uint8_t& AnimationSeen();
 
-// Groups visit their members again when they are nested, so a short list of nested groups asks
-// for exponentially many visits. Each frame allows this many calls of DrawElement; past them
-// DrawElement draws nothing and returns null, which ends the frame's walks.
-constexpr uint32_t kMaxElementVisitsPerFrame = 1u << 18;
-
-// Starts a frame's count of visits.
-void ResetElementVisits();
-
 }  // namespace kova

@@ -5,10 +5,14 @@
 
 #include "compose/draw_element.h"
 #include "raster/element_drawer.h"
+#include "raster/pixels.h"
 #include "raster/point_list.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
+
+thread_local DecodeWork decode_work = {0, 0, 0};  // the last RenderFrames call's account
 
 DirtyRect WholeSurface(const RenderContext& context) {
     return {0, 0, static_cast<int16_t>(context.stride - 1), static_cast<int16_t>(context.height - 1)};
@@ -41,17 +45,11 @@ void FillBackground(RenderContext& context) {
     case 2:
         FillFrames(context, 0xFF);
         break;
-    case 6: {
-        // Four pixels of colour c in three bytes.
-        const uint8_t pattern[3] = {static_cast<uint8_t>((c << 2) | (c >> 4)),
-                                    static_cast<uint8_t>(((c & 15) << 4) | (c >> 2)),
-                                    static_cast<uint8_t>(((c & 3) << 6) | c)};
+    case 6:
         for (int32_t i = 0; i < context.frame_count; ++i) {
-            uint8_t* b = context.frames[i].pixels;
-            for (uint32_t k = 0; k < context.frame_size / 3; ++k, b += 3) std::memcpy(b, pattern, 3);
+            FillSixBitColour(context.frames[i].pixels, context.frame_size, c);
         }
         break;
-    }
     default:
         break;
     }
@@ -81,7 +79,10 @@ void UnionDirtyRects(RenderContext& context) {
     }
 }
 
+const DecodeWork& LastDecodeWork() { return decode_work; }
+
 int32_t RenderFrames(RenderContext& context) {
+    decode_work = {0, 0, 0};
     FillBackground(context);
     AnimationSeen() = 0;
     DrawEnabled() = 1;
@@ -89,7 +90,7 @@ int32_t RenderFrames(RenderContext& context) {
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
-        ResetElementVisits();
+        StartFrameWork(context.current_frame == 0);
         if (context.shadow_pass & 1) ShadowPass(context);
         FrameSlot& slot = context.frames[context.current_frame];
         slot.dirty.left = -1;
@@ -97,7 +98,12 @@ int32_t RenderFrames(RenderContext& context) {
         if (AnimationSeen()) DrawEnabled() = 0;
         for (const DrawingElement* e = context.header->first_element; e;) e = DrawElement(context, e);
         if (slot.dirty.left == -1) slot.dirty = WholeSurface(context);
+        uint64_t& most = context.current_frame == 0 ? decode_work.first_charged
+                                                    : decode_work.most_later_charged;
+        most = std::max(most, FrameWorkCharged());
+        if (FrameWorkSpent()) ++decode_work.frames_cut;
     }
+    StopFrameWork();
 
     UnionDirtyRects(context);
     if (context.frame_count > 0) context.frames[0].dirty = WholeSurface(context);

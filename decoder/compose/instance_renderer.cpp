@@ -5,6 +5,7 @@
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
 #include "raster/transform.h"
+#include "raster/work_budget.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -118,6 +119,8 @@ const DrawingElement* DrawInstance(RenderContext& context, const DrawingElement&
 
 const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElement& instance,
                                      const ElementVisitor& visitor) {
+    // The target is found by walking the list from its head.
+    if (!ChargeWork(kListStepWork * instance.instance.target)) return nullptr;
     const DrawingElement* target = ElementAt(*context.header, instance.instance.target);
     if (!target) return instance.next;
     if (target->kind != ElementKind::Group) {
@@ -134,7 +137,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
     Point ref = {0, 0};
     const DrawingElement* member = target->next;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
-        if (!member) return nullptr;
+        if (!member || !ChargeWork(kMemberWork)) return nullptr;
         if (member->kind == ElementKind::Style) continue;
         Point d = {0, 0};
         Point own;
@@ -144,6 +147,8 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         } else if (has_ref && ReferencePoint(*member, own)) {
             d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
         }
+        // Only strokes and shapes are placed; other members need no copies made for them.
+        if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
         DrawingElement placed = instance;
         placed.instance.x = static_cast<int16_t>(instance.instance.x + d.x);
         placed.instance.y = static_cast<int16_t>(instance.instance.y + d.y);
@@ -189,11 +194,15 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
 
     // Every copy starts from the previous copy's result, so the copies of a grid turn and shrink
     // progressively.
+    const uint64_t copy_work =
+        kCopyWork + (t.kind == ElementKind::Stroke && t.stroke.point_count > 0
+                         ? kCopyPointWork * static_cast<uint64_t>(t.stroke.point_count) : 0);
     Point pos = {in.x, in.y};
     for (int c = 0; c < across; ++c) {
         if (c > 0) pos.x = static_cast<int16_t>(pos.x + in.step_x);
         pos.y = in.y;
         for (int r = 0; r < down; ++r) {
+            if (!ChargeWork(copy_work)) return;
             if (r > 0) pos.y = static_cast<int16_t>(pos.y + in.step_y);
             // A motion target travels with its copy.
             if (visitor.animation && anim.animation.moving) {

@@ -5,6 +5,7 @@
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
 #include "raster/fill.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -42,6 +43,10 @@ void SetMaskAllocator(MaskAllocator allocate, MaskReleaser release) {
 const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingElement* first,
                                       unsigned count) {
     const size_t bytes = static_cast<size_t>(MaskBytes(context));
+    if (!ChargeWork(kMaskRowWork * static_cast<uint64_t>(context.height > 0 ? context.height : 0) +
+                    kMaskByteWork * static_cast<uint64_t>(bytes))) {
+        return nullptr;
+    }
     Mask outline_mask(bytes);
     if (!outline_mask.bits()) return nullptr;
     Mask content_mask(bytes);
@@ -65,14 +70,9 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     context.current_frame = 0;
 
     DrawElement(context, outline);
-    // Everything connected to the bottom-left pixel is outside: only the inside stays clear.
-    SeedStack seeds;
-    PushCornerSeed(context, seeds);
-    FloodFillMask(context, outline_mask.bits(), seeds);
-
     slot.pixels = content_mask.bits();
     const DrawingElement* e = outline->next;
-    for (unsigned n = skipped < count ? count - skipped : 0; n > 0 && e; --n) {
+    for (unsigned n = skipped < count ? count - skipped : 0; n > 0 && e && !FrameWorkSpent(); --n) {
         DrawElement(context, e);
         e = e->next;
     }
@@ -81,14 +81,13 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     context.bits_per_pixel = bits_per_pixel;
     context.current_frame = current_frame;
     context.frame_count = frame_count;
+    // A frame whose budget ran out meanwhile draws nothing more, the masked members included.
+    if (FrameWorkSpent()) return nullptr;
 
-    // A set bit now marks a pixel the members drew strictly inside the outline.
-    uint8_t* clip = outline_mask.bits();
-    const uint8_t* content = content_mask.bits();
-    for (size_t i = 0; i < bytes; ++i) clip[i] = static_cast<uint8_t>(content[i] & ~clip[i]);
     // Kinds without a style block have colour 0.
     const int colour = outline->next ? outline->next->colour : 0;
-    PaintMask(context, colour, clip, context.frames[context.current_frame].pixels, 0, 0, 1);
+    PaintMaskedContent(context, outline_mask.bits(), content_mask.bits(), colour,
+                       context.frames[context.current_frame].pixels);
 
     DrawElement(context, outline);
     return e;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "raster/line.h"
+#include "raster/work_budget.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -198,6 +199,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
                          int& dashPhase) {
     const DashPattern pattern = LinePattern(context, style);
     const bool dotted = style.line_type == 2;
+    // The walk takes at most one step right and one down per pixel of the radius.
+    if (!ChargeWork(kTraceWork + kWalkStepWork * (2 * static_cast<uint64_t>(r) + 2))) return 0;
     float x = 0;
     float y = r;
     float d = static_cast<float>(2 * (1 - static_cast<double>(r)));
@@ -213,6 +216,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
                 const Point p = RoundedPoint(px, py);
                 if (dotted) {
                     DrawLineDot(context, style, p);
+                    // Once the frame's budget is spent no further dot draws anything.
+                    if (FrameWorkSpent()) return count;
                 } else {
                     out[count] = p;
                     count += 1;
@@ -227,6 +232,8 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
 
 int TraceBulgeArc(RenderContext& context, const ElementStyle& style, Point a, Point b, float bulge,
                   Point* out, int room, int& dashPhase) {
+    // The centre and the quadrant bounds, before any walk.
+    if (!ChargeWork(kArcWork)) return 0;
     int n = 0;
     // Coincident end points have no circle: only they are kept.
     if (a.x == b.x && a.y == b.y) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "raster/pixels.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
@@ -35,7 +37,285 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
+// The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
+uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
+    if (first >= 0 && first + 8 <= bytes) {
+        uint64_t v;
+        std::memcpy(&v, mask + first, 8);
+        return __builtin_bswap64(v);
+    }
+    uint64_t v = 0;
+    for (int64_t i = first; i < first + 8; ++i) {
+        v = (v << 8) | (i >= 0 && i < bytes ? mask[i] : 0);
+    }
+    return v;
+}
+
+// The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
+// holds bytes bytes. Up to 64 bits are tested at once.
+int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y, int x, int end, bool want) {
+    const int64_t row = static_cast<int64_t>(stride) * y;
+    while (x < end) {
+        const int64_t o = row + x;
+        const int shift = static_cast<int>(o % 8);
+        const uint64_t v = LoadBits(mask, bytes, o / 8) << shift;
+        const int n = std::min(64 - shift, end - x);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from x on
+        if (t) return x + __builtin_clzll(t);
+        x += n;
+    }
+    return end;
+}
+
+// The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
+int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride, int y, int x, bool want) {
+    const int64_t row = static_cast<int64_t>(stride) * y;
+    while (x >= 0) {
+        const int64_t o = row + x;
+        // Bit o moves to the lowest place; the bits below it in the row sit above it.
+        const uint64_t v = LoadBits(mask, bytes, o / 8 - 7) >> (7 - o % 8);
+        const int n = std::min(57 + static_cast<int>(o % 8), x + 1);
+        uint64_t t = want ? v : ~v;
+        if (n < 64) t &= (uint64_t{1} << n) - 1;
+        if (t) return x - __builtin_ctzll(t);
+        x -= n;
+    }
+    return -1;
+}
+
+// ScanSeedRow by runs.
+void ScanSeedRuns(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
+                  int64_t bytes, SeedStack& seeds) {
+    int x = xl;
+    while (x <= xr) {
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, false);
+        if (x > xr) break;
+        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, true);
+        PushSeed(seeds, {static_cast<int16_t>(x - 1), static_cast<int16_t>(y)});
+    }
+}
+
+// PaintMaskAt by runs of equal bits, each painted as one row run.
+void PaintMaskRunsAt(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
+                     int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
+    const bool want = paint_set != 0;
+    const int64_t bytes = (static_cast<int64_t>(mask_stride) * mask_height + 7) / 8;
+    for (int y = 0; y < mask_height; ++y) {
+        const int qy = y + dy;
+        if (qy < 0 || qy >= context.height) continue;
+        int x = FindBit(mask, bytes, mask_stride, y, 0, mask_stride, want);
+        while (x < mask_stride) {
+            const int end = FindBit(mask, bytes, mask_stride, y, x, mask_stride, !want);
+            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
+            const int x0 = std::max(x + dx, 0);
+            const int x1 = std::min(end - 1 + dx, context.stride - 1);
+            if (x0 <= x1) {
+                PaintRow(destination, context.stride, qy, x0, x1, colour, context.bits_per_pixel);
+            }
+            x = FindBit(mask, bytes, mask_stride, y, end, mask_stride, want);
+        }
+    }
+}
+
+// Rows of a grown box that FillSmallBox holds, one 64-bit word each.
+constexpr int kSmallBoxRows = 64;
+
+// Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
+// clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
+// the flood along each row's clear runs and into the rows above and below, until a sweep adds
+// nothing. That is the connected region the seed flood marks, so the same pixels stay clear and
+// are painted, one row run at a time.
+void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                  int dx, int dy, const OutlineBox& b) {
+    const int width = b.x1 - b.x0 + 3;
+    const int rows = b.y1 - b.y0 + 3;
+    const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    uint64_t clear[kSmallBoxRows];
+    uint64_t flooded[kSmallBoxRows];
+    for (int y = 0; y < rows; ++y) {
+        clear[y] = all;
+        flooded[y] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        clear[points[i].y - b.y0 + 1] &= ~(uint64_t{1} << (points[i].x - b.x0 + 1));
+    }
+    // Spreads f along the clear runs of c, both ways, in doubling steps.
+    const auto spread = [](uint64_t f, uint64_t c) {
+        uint64_t up = f, m = c;
+        uint64_t down = f, n = c;
+        for (int k = 1; k < 64; k *= 2) {
+            up |= (up << k) & m;
+            m &= m << k;
+            down |= (down >> k) & n;
+            n &= n >> k;
+        }
+        return (up | down) & c;
+    };
+    flooded[rows - 1] = spread(1, clear[rows - 1]);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int k = 0; k < rows; ++k) {
+                const int y = pass == 0 ? rows - 1 - k : k;
+                uint64_t from = flooded[y];
+                if (y > 0) from |= flooded[y - 1];
+                if (y + 1 < rows) from |= flooded[y + 1];
+                const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
+                if (f != flooded[y]) {
+                    flooded[y] = f;
+                    grew = true;
+                }
+            }
+        }
+    }
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int y = 0; y < rows; ++y) {
+        const int qy = y + b.y0 - 1 + dy;
+        if (qy < 0 || qy >= context.height) continue;
+        uint64_t inside = clear[y] & ~flooded[y];
+        while (inside) {
+            const int x = __builtin_ctzll(inside);
+            const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
+            const int end = rest ? __builtin_ctzll(rest) : 64;
+            inside = end < 64 ? inside & (~uint64_t{0} << end) : 0;
+            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
+            const int q0 = std::max(x + b.x0 - 1 + dx, 0);
+            const int q1 = std::min(end - 1 + b.x0 - 1 + dx, context.stride - 1);
+            if (q0 <= q1) PaintRow(pixels, context.stride, qy, q0, q1, style.fill_colour, context.bits_per_pixel);
+        }
+    }
+}
+
 }  // namespace
+
+bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
+    const int stride = context.stride;
+    const int height = context.height;
+    const int64_t bytes = MaskBytes(context);
+    while (seeds.count > 0) {
+        const Point seed = PopSeed(seeds);
+        const int x = seed.x;
+        const int y = seed.y;
+        if (!OnSurface(context, seed)) continue;
+        // The seed itself is set whatever it held; the runs beside it up to the first set bits.
+        const int r = FindBit(mask, bytes, stride, y, x + 1, stride, true);
+        const int l = FindBitBefore(mask, bytes, stride, y, x - 1, true);
+        PaintRow(mask, stride, y, l + 1, r - 1, 0, 1);
+        if (y - 1 >= 0) ScanSeedRuns(l + 1, y - 1, r - 1, context, mask, bytes, seeds);
+        if (y + 1 < height) ScanSeedRuns(l + 1, y + 1, r - 1, context, mask, bytes, seeds);
+    }
+    return true;
+}
+
+namespace {
+
+thread_local std::vector<uint8_t> box_outline;  // a masked group's outline box, flooded
+thread_local std::vector<uint8_t> box_clip;     // what it paints of the box
+
+// The byte of mask bits x .. x + 7 of row y of a surface mask; bits beyond the row read clear.
+uint8_t MaskByteAt(const uint8_t* mask, int64_t bytes, int stride, int y, int x) {
+    if (x >= stride) return 0;
+    const int64_t o = static_cast<int64_t>(stride) * y + x;
+    auto v = static_cast<uint8_t>((LoadBits(mask, bytes, o / 8) << (o % 8)) >> 56);
+    if (stride - x < 8) v = static_cast<uint8_t>(v & (0xFF << (8 - (stride - x))));
+    return v;
+}
+
+void PaintMaskedAcross(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                       int colour, uint8_t* destination) {
+    SeedStack seeds;
+    PushCornerSeed(context, seeds);
+    FloodFillRuns(context, outline, seeds);
+    const int64_t bytes = MaskBytes(context);
+    for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
+    PaintMaskRunsAt(context, colour, outline, context.stride, context.height, destination, 0, 0, 1);
+}
+
+}  // namespace
+
+// The masked group's flood and paint within the outline's box, grown by a one-pixel ring, when
+// that box lies on the surface: the pixels painted are the same, by the argument the box fill
+// makes. Outside the box every pixel is clear and flooded, so nothing is painted there; inside
+// it, a pixel is flooded exactly when the flood of the grown box from its bottom-left ring pixel
+// reaches it. The box mask's rows are widened to whole bytes with clear pixels, which join the
+// flooded ring and change nothing inside.
+void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                        int colour, uint8_t* destination) {
+    const int64_t bytes = MaskBytes(context);
+    if (StraightforwardPaths()) {
+        SeedStack seeds;
+        PushCornerSeed(context, seeds);
+        FloodFillMask(context, outline, seeds);
+        for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
+        PaintMask(context, colour, outline, destination, 0, 0, 1);
+        return;
+    }
+    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < context.height; ++y) {
+        const int first = FindBit(outline, bytes, context.stride, y, 0, context.stride, true);
+        if (first >= context.stride) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, FindBitBefore(outline, bytes, context.stride, y, context.stride - 1, true));
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) return;  // no outline: the flood covers the whole surface
+    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
+        PaintMaskedAcross(context, outline, content, colour, destination);
+        return;
+    }
+    RenderContext box = {};
+    box.stride = (x1 - x0 + 3 + 7) / 8 * 8;
+    box.height = y1 - y0 + 3;
+    const int row_bytes = box.stride / 8;
+    const size_t box_bytes = static_cast<size_t>(row_bytes) * box.height;
+    box_outline.assign(box_bytes, 0);
+    box_clip.assign(box_bytes, 0);
+    for (int r = 0; r < box.height; ++r) {
+        for (int k = 0; k < row_bytes; ++k) {
+            box_outline[static_cast<size_t>(r) * row_bytes + k] =
+                MaskByteAt(outline, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
+        }
+    }
+    SeedStack seeds;
+    PushCornerSeed(box, seeds);
+    FloodFillRuns(box, box_outline.data(), seeds);
+    for (int r = 0; r < box.height; ++r) {
+        for (int k = 0; k < row_bytes; ++k) {
+            const size_t i = static_cast<size_t>(r) * row_bytes + k;
+            const uint8_t drawn = MaskByteAt(content, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
+            box_clip[i] = static_cast<uint8_t>(drawn & ~box_outline[i]);
+        }
+    }
+    // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
+    PaintMaskRunsAt(context, colour, box_clip.data(), box.stride, box.height, destination, x0 - 1,
+                    y0 - 1, 1);
+}
+
+OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
+    OutlineBox b = {context.stride, context.height, -1, -1, false, false};
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        b.x0 = std::min<int>(b.x0, points[i].x);
+        b.y0 = std::min<int>(b.y0, points[i].y);
+        b.x1 = std::max<int>(b.x1, points[i].x);
+        b.y1 = std::max<int>(b.y1, points[i].y);
+    }
+    b.empty = b.x1 < 0;
+    b.across_surface = !b.empty && (b.x0 < 1 || b.y0 < 1 || b.x1 > context.stride - 2 ||
+                                    b.y1 > context.height - 2);
+    return b;
+}
+
+uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count) {
+    if (b.empty) return 0;
+    const uint64_t width = b.across_surface ? context.stride : b.x1 - b.x0 + 3;
+    const uint64_t rows = b.across_surface ? context.height : b.y1 - b.y0 + 3;
+    return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
+           kFillPointWork * static_cast<uint64_t>(count);
+}
 
 int64_t MaskBytes(const RenderContext& context) {
     if (context.stride <= 0 || context.height <= 0) return 0;
@@ -111,8 +391,11 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
     PaintMaskAt(context, colour, mask, context.stride, context.height, destination, dx, dy, paint_set);
 }
 
-void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
-                              int count, int dx, int dy) {
+namespace {
+
+// The whole-surface fill, bit by bit or by runs.
+void FillAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                       int count, int dx, int dy, bool by_runs) {
     SurfaceMask storage;
     uint8_t* mask = ClearSurfaceMask(storage, context);
     // The bare centre line, one pixel per point; the pen's width does not enter the mask.
@@ -121,8 +404,22 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
     }
     SeedStack seeds;
     PushCornerSeed(context, seeds);
-    FloodFillMask(context, mask, seeds);
-    PaintMask(context, style.fill_colour, mask, context.frames[context.current_frame].pixels, dx, dy, 0);
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    if (by_runs) {
+        FloodFillRuns(context, mask, seeds);
+        PaintMaskRunsAt(context, style.fill_colour, mask, context.stride, context.height, pixels,
+                        dx, dy, 0);
+    } else {
+        FloodFillMask(context, mask, seeds);
+        PaintMask(context, style.fill_colour, mask, pixels, dx, dy, 0);
+    }
+}
+
+}  // namespace
+
+void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                              int count, int dx, int dy) {
+    FillAcrossSurface(context, style, points, count, dx, dy, false);
 }
 
 // A small outline is filled within its own box, grown by a one-pixel ring, instead of across the
@@ -142,17 +439,23 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
 // cut the surface apart, and is filled across the whole surface.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy) {
-    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        x0 = std::min<int>(x0, points[i].x);
-        y0 = std::min<int>(y0, points[i].y);
-        x1 = std::max<int>(x1, points[i].x);
-        y1 = std::max<int>(y1, points[i].y);
-    }
-    if (x1 < 0) return;
-    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
+    FillOutlineInBox(context, style, points, count, dx, dy, FindOutlineBox(context, points, count));
+}
+
+void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
+                      int count, int dx, int dy, const OutlineBox& b) {
+    if (StraightforwardPaths()) {
         FillOutlineAcrossSurface(context, style, points, count, dx, dy);
+        return;
+    }
+    if (b.empty) return;
+    if (b.across_surface) {
+        FillAcrossSurface(context, style, points, count, dx, dy, true);
+        return;
+    }
+    const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+    if (x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
+        FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
     // The grown box as a surface of its own: (0, 0) is the surface pixel (x0 - 1, y0 - 1). It is
@@ -169,9 +472,9 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
     }
     SeedStack seeds;
     PushCornerSeed(box, seeds);
-    FloodFillMask(box, mask, seeds);
+    FloodFillRuns(box, mask, seeds);
     // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
-    PaintMaskAt(context, style.fill_colour, mask, box.stride, box.height,
+    PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
                 context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);
 }
 

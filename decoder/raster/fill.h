@@ -50,6 +50,9 @@ void PushCornerSeed(const RenderContext& context, SeedStack& seeds);
 // Sets every clear mask bit 4-connected to a seed, until the stack is empty. Returns true.
 bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
 
+// The same flood by runs of bits instead of single bits: the same bits end up set.
+bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
+
 // Pushes, from left to right, one seed for every run of clear pixels of row y that meets
 // xl .. xr: the run's rightmost pixel inside that range.
 void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
@@ -61,10 +64,33 @@ void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint
 void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, uint8_t* destination,
                int dx, int dy, int paint_set);
 
+// The box of an outline's points on the surface, and whether a fill must flood the whole surface
+// (an outline on or next to an edge) rather than the box grown by one pixel.
+struct OutlineBox {
+    int x0, y0, x1, y1;
+    bool empty;                   // no point lies on the surface: a fill paints nothing
+    bool across_surface;
+};
+OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count);
+
+// The work units of a fill of an outline of count points with box b: its points, and the rows
+// and bytes of the region it floods and paints (none, its grown box or the whole surface).
+uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count);
+
+// A masked group's painting: floods the outline mask from the bottom-left pixel, so that only the
+// outline's inside stays clear, and paints colour wherever the content mask is set and the
+// outline mask clear. Both masks cover the surface; the outline mask is changed.
+void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
+                        int colour, uint8_t* destination);
+
 // Fills the inside of the closed outline through points with style.fill_colour, shifted by
 // (dx, dy), into frame current_frame. A small outline is flooded within its own box.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy);
+
+// FillOutline with the outline's box already found.
+void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
+                      int count, int dx, int dy, const OutlineBox& b);
 
 // The same fill flooded across the whole surface, which FillOutline falls back on for outlines
 // on or next to a surface edge.

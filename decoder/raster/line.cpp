@@ -4,6 +4,7 @@
 
 #include "raster/element_drawer.h"
 #include "raster/line_width.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 
@@ -52,6 +53,8 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
     const int32_t sx = dx > 0 ? 1 : -1;
     const int32_t sy = dy > 0 ? 1 : -1;
     const DashPattern pattern = LinePattern(context, style);
+    // Charged for every step, although a full list stops the walk early.
+    if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact
     // half stepping forward.
@@ -62,6 +65,8 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
             const Point p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
             if (dotted) {
                 DrawLineDot(context, style, p);
+                // Once the frame's budget is spent no further dot draws anything.
+                if (FrameWorkSpent()) return 0;
             } else {
                 out[count] = p;
                 count += 1;

@@ -11,6 +11,18 @@ namespace kova {
 // No clipping: the caller keeps p on the surface. Depths other than 1, 2 and 6 write nothing.
 void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel);
 
+// Paints pixels x0 .. x1 of row y in colour: the pixels PlotPixel would write one by one, written
+// a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
+void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
+
+// Fills the whole three-byte groups of a 6-bit buffer of frame_size bytes with colour, four
+// pixels in every group.
+void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
+
+// When set, the decoder takes its straightforward paths (pixel by pixel, whole-surface masks)
+// instead of the faster ones that paint the same pixels; tests compare the two.
+uint8_t& StraightforwardPaths();
+
 // Widens the box (min, max) to include p.
 void GrowBox(Point p, Point& min, Point& max);
 

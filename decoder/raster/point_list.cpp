@@ -1,17 +1,194 @@
 #include "raster/point_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "raster/fill.h"
 #include "raster/line_width.h"
 #include "raster/pixels.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 namespace {
 
 thread_local Point scratch_points[ScratchPointCapacity];  // the outline being collected
 thread_local uint8_t track_dirty_rect = 0;                // set while animated elements draw
+thread_local std::vector<uint64_t> coverage;              // a point list's pen pixels, row by row
 
 constexpr int ShadowColour = 21;  // every channel at level 1
 constexpr int StampRoom = 512;    // a 16-pixel pen needs 244 positions
+
+// The pen's positions as one run per row, offsets from the stamp's centre.
+struct PenRows {
+    int count;
+    int dy[16];
+    int x0[16];
+    int x1[16];
+};
+
+PenRows MakePenRows(int pen) {
+    PenRows rows = {};
+    Point stamp[StampRoom];
+    const int n = MakeBrushStamp({0, 0}, pen, stamp);
+    // The stamp lists each column top to bottom; every row of it is one unbroken run.
+    for (int k = 0; k < n; ++k) {
+        int r = 0;
+        while (r < rows.count && rows.dy[r] != stamp[k].y) ++r;
+        if (r == rows.count) {
+            rows.dy[r] = stamp[k].y;
+            rows.x0[r] = rows.x1[r] = stamp[k].x;
+            ++rows.count;
+        }
+        rows.x0[r] = std::min<int>(rows.x0[r], stamp[k].x);
+        rows.x1[r] = std::max<int>(rows.x1[r], stamp[k].x);
+    }
+    return rows;
+}
+
+// Stamps the pen centred on centre one position at a time, each wrapped to 16 bits as the stamp
+// gives it.
+void StampByPixels(RenderContext& context, Point centre, int pen, int colour, bool track,
+                   Point& min, Point& max) {
+    Point stamp[StampRoom];
+    const int n = MakeBrushStamp(centre, pen, stamp);
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int k = 0; k < n; ++k) {
+        if (!OnSurface(context, stamp[k])) continue;
+        PlotPixel(pixels, context.stride, stamp[k], colour, context.bits_per_pixel);
+        if (track) GrowBox(stamp[k], min, max);
+    }
+}
+
+// The same pixels row by row. Near the 16-bit wrap, where a run could wrap round, it falls back
+// on the positions one by one.
+void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int pen, int colour,
+                 bool track, Point& min, Point& max) {
+    const int h = (pen - 1) / 2;
+    if (centre.x - h < -32768 || centre.x + pen - h > 32767 || centre.y - h < -32768 ||
+        centre.y + pen - h > 32767) {
+        StampByPixels(context, centre, pen, colour, track, min, max);
+        return;
+    }
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int r = 0; r < rows.count; ++r) {
+        const int y = centre.y + rows.dy[r];
+        if (y < 0 || y >= context.height) continue;
+        const int x0 = std::max(centre.x + rows.x0[r], 0);
+        const int x1 = std::min(centre.x + rows.x1[r], context.stride - 1);
+        if (x0 > x1) continue;
+        PaintRow(pixels, context.stride, y, x0, x1, colour, context.bits_per_pixel);
+        if (track) {
+            GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
+            GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
+        }
+    }
+}
+
+// The first x of x .. width - 1 whose bit is set (or clear, with flip all ones) in a coverage
+// row of 64-bit words (bit x & 63 of word x / 64), or width.
+int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
+    if (x >= width) return width;
+    int k = x / 64;
+    const int words = (width + 63) / 64;
+    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (x % 64));
+    while (w == 0) {
+        if (++k >= words) return width;
+        w = row[k] ^ flip;
+    }
+    return std::min(k * 64 + __builtin_ctzll(w), width);
+}
+
+// Stamps every point into a coverage mask of the stamps' box on the surface, then paints each
+// row's runs of covered pixels once: the pixels the stamps paint one by one, in their colour.
+// Returns false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap
+// round the 16-bit coordinates.
+bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
+                     int offset, int pen, int colour, bool track, Point& min, Point& max) {
+    // Short lists and thin pens gain nothing from the mask.
+    if (pen < 2 || count < 8) return false;
+    const int h = (pen - 1) / 2;
+    int bx0 = context.stride, by0 = context.height, bx1 = -1, by1 = -1;
+    int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
+    for (int r = 0; r < rows.count; ++r) {
+        lo_x = std::min(lo_x, rows.x0[r]);
+        hi_x = std::max(hi_x, rows.x1[r]);
+        lo_y = std::min(lo_y, rows.dy[r]);
+        hi_y = std::max(hi_y, rows.dy[r]);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int cx = static_cast<int16_t>(points[i].x + offset);
+        const int cy = static_cast<int16_t>(points[i].y + offset);
+        if (cx - h < -32768 || cx + pen - h > 32767 || cy - h < -32768 || cy + pen - h > 32767) {
+            return false;
+        }
+        bx0 = std::min(bx0, cx + lo_x);
+        bx1 = std::max(bx1, cx + hi_x);
+        by0 = std::min(by0, cy + lo_y);
+        by1 = std::max(by1, cy + hi_y);
+    }
+    bx0 = std::max(bx0, 0);
+    by0 = std::max(by0, 0);
+    bx1 = std::min(bx1, context.stride - 1);
+    by1 = std::min(by1, context.height - 1);
+    if (bx0 > bx1 || by0 > by1) return true;  // every stamp lies off the surface
+    const int width = bx1 - bx0 + 1;
+    const int words = (width + 63) / 64;
+    const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
+    if (cells > 2 * static_cast<int64_t>(count) * rows.count) return false;
+    coverage.assign(static_cast<size_t>(cells), 0);
+    for (int i = 0; i < count; ++i) {
+        const int cx = static_cast<int16_t>(points[i].x + offset);
+        const int cy = static_cast<int16_t>(points[i].y + offset);
+        for (int r = 0; r < rows.count; ++r) {
+            const int y = cy + rows.dy[r];
+            if (y < by0 || y > by1) continue;
+            const int a = std::max(cx + rows.x0[r], bx0) - bx0;
+            const int b = std::min(cx + rows.x1[r], bx1) - bx0;
+            if (a > b) continue;
+            uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
+            // A run of at most 16 bits meets one word or two.
+            for (int k = a / 64; k <= b / 64; ++k) {
+                const int from = std::max(a, k * 64) - k * 64;
+                const int to = std::min(b, k * 64 + 63) - k * 64;
+                const uint64_t ones = to - from == 63 ? ~uint64_t{0} : ((uint64_t{1} << (to - from + 1)) - 1);
+                row[k] |= ones << from;
+            }
+        }
+    }
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    for (int y = by0; y <= by1; ++y) {
+        const uint64_t* row = coverage.data() + static_cast<int64_t>(y - by0) * words;
+        for (int x = NextBit(row, 0, width, 0); x < width;) {
+            const int end = NextBit(row, x, width, ~uint64_t{0});
+            PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
+            if (track) {
+                GrowBox({static_cast<int16_t>(bx0 + x), static_cast<int16_t>(y)}, min, max);
+                GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
+            }
+            x = NextBit(row, end, width, 0);
+        }
+    }
+    return true;
+}
+
+// The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
+// point, and each row and position of its stamp that falls on a surface row and column range.
+uint64_t StampWork(const RenderContext& context, const Point* points, int count, int pen,
+                   int offset) {
+    const int w = pen > 1 ? pen : 1;
+    const int h = (w - 1) / 2;
+    uint64_t rows = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x0 = points[i].x + offset - h;
+        const int y0 = points[i].y + offset - h;
+        if (x0 + w <= 0 || x0 >= context.stride) continue;
+        const int top = std::max(y0, 0);
+        const int bottom = std::min(y0 + w, context.height);
+        if (top < bottom) rows += static_cast<uint64_t>(bottom - top);
+    }
+    return kStampPointWork * static_cast<uint64_t>(count > 0 ? count : 0) +
+           (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
+}
 
 }  // namespace
 
@@ -25,39 +202,57 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     Point max = {0, 0};
     FrameSlot& slot = context.frames[context.current_frame];
     const bool track = TrackDirtyRect() != 0;
-    Point stamp[StampRoom];
 
-    if (context.shadow_pass & 1) {
+    // The shadow pass paints only the shadows.
+    const bool shadow_pass = context.shadow_pass & 1;
+    const OutlineBox box =
+        style.filled ? FindOutlineBox(context, points, count) : OutlineBox{0, 0, -1, -1, true, false};
+    if (!shadow_pass || style.shadow) {
+        const uint64_t fill = style.filled ? FillWork(context, box, count) : 0;
+        if (!ChargeWork(kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
+                        fill)) {
+            return;
+        }
+    }
+
+    int offset = 0;
+    int colour = style.colour;
+    if (shadow_pass) {
         // The shadow pass paints nothing but shadows, offset down and right by twice the pen.
-        if (style.shadow) {
-            const int offset = 2 * pen;
+        if (!style.shadow) {
+            count = 0;
+        } else {
+            offset = 2 * pen;
+            colour = ShadowColour;
             if (style.filled) {
                 style.fill_colour = ShadowColour;
-                FillOutline(context, style, points, count, offset, offset);
-            }
-            for (int i = 0; i < count; ++i) {
-                const int n = MakeBrushStamp(points[i], pen, stamp);
-                for (int k = 0; k < n; ++k) {
-                    const Point q = {static_cast<int16_t>(stamp[k].x + offset),
-                                     static_cast<int16_t>(stamp[k].y + offset)};
-                    if (!OnSurface(context, q)) continue;
-                    PlotPixel(slot.pixels, context.stride, q, ShadowColour, context.bits_per_pixel);
-                    if (track) GrowBox(q, min, max);
-                }
+                FillOutlineInBox(context, style, points, count, offset, offset, box);
             }
         }
     } else {
         // The fill goes first so that the outline's stamps cover its edge.
-        if (style.filled) FillOutline(context, style, points, count, 0, 0);
+        if (style.filled) FillOutlineInBox(context, style, points, count, 0, 0, box);
         if (style.width_class == 0) style.colour = style.fill_colour;
-        for (int i = 0; i < count; ++i) {
-            const int n = MakeBrushStamp(points[i], pen, stamp);
-            for (int k = 0; k < n; ++k) {
-                if (!OnSurface(context, stamp[k])) continue;
-                PlotPixel(slot.pixels, context.stride, stamp[k], style.colour, context.bits_per_pixel);
-                if (track) GrowBox(stamp[k], min, max);
-            }
-        }
+        colour = style.colour;
+    }
+    const bool by_pixels = StraightforwardPaths() != 0;
+    // Pens are 0 to 16 pixels wide; each one's rows are made once per thread.
+    thread_local PenRows pens[17];
+    thread_local bool made[17] = {};
+    if (!by_pixels && !made[pen]) {
+        pens[pen] = MakePenRows(pen);
+        made[pen] = true;
+    }
+    const PenRows& rows = pens[by_pixels ? 0 : pen];
+    if (!by_pixels &&
+        StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        count = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Point centre = {static_cast<int16_t>(points[i].x + offset),
+                              static_cast<int16_t>(points[i].y + offset)};
+        if (by_pixels) StampByPixels(context, centre, pen, colour, track, min, max);
+        else StampByRows(context, rows, centre, pen, colour, track, min, max);
     }
     // Merged even when nothing was painted: an untracked rectangle then comes out inverted.
     if (track) MergeDirtyRect(slot.dirty, min, max);

@@ -3,6 +3,7 @@
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
 #include "raster/point_list.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 
@@ -43,6 +44,7 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
                      uint8_t star) {
     Point vertices[PolygonOutlineCapacity];
     const int count = MakePolygonOutline(shape.shape, context.height, star, vertices);
+    if (!ChargeWork(kVertexWork * static_cast<uint64_t>(count))) return 0;
     Point* scratch = ScratchPoints();
     int used = 0;
     int dashPhase = 0;

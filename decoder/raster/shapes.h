@@ -8,6 +8,7 @@
 #include "decoder.h"
 #include "raster/element_style.h"
 #include "raster/shape_geometry.h"
+#include "raster/work_budget.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -60,6 +61,7 @@ void ForEachEllipseSegment(const ShapeRecord& shape, int32_t surface_height, Vis
     const double theta = std::atan2(b, a);
     const double e = std::fabs(a * std::cos(theta) + b * std::sin(theta));  // vertical half-extent
     const int32_t n = RoundHalfAway(e);
+    if (n > 0 && !ChargeWork(kEllipseRowWork * static_cast<uint64_t>(n))) return;
 
     const double ra2 = static_cast<double>(ra) * ra;
     const double rb2 = static_cast<double>(rb) * rb;

@@ -98,7 +98,7 @@ TEST(RenderFrames, TheShadowPassLaysShadowsOfShadowCastersOnly) {
     EXPECT_EQ(s.context.shadow_pass, 0);
 }
 
-TEST(RenderFrames, NestedGroupsStopAtTheVisitBudgetOfAFrame) {
+TEST(RenderFrames, NestedGroupsStopAtTheWorkBudgetOfAFrame) {
     // Forty nested Groups of 255 members each revisit everything after them: 2^40 visits of the
     // stroke at the end, as written. The frame ends after the budget instead, with the stroke
     // drawn (its first visit comes early) and every frame drawn alike.

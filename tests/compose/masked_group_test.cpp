@@ -8,6 +8,7 @@
 #include "compose/draw_element.h"
 #include "compose/element_list.h"
 #include "compose/renderers.h"
+#include "raster/pixels.h"
 #include "support/surface.h"
 
 namespace kova {
@@ -175,6 +176,47 @@ TEST(DrawMaskedGroup, WithoutItsMasksItDrawsNothingAndEndsTheWalk) {
     for (const DrawingElement* e = walk.first(); e;) e = DrawElement(canvas.context, e);
     SetMaskAllocator(nullptr, nullptr);
     EXPECT_EQ(canvas.Pixel(10, 58, 1), White);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// The masked group's painting within its outline's box gives the frame of the whole-surface
+// flood: circles and strokes as outlines anywhere from well inside to across the edges, and
+// members that reach out of them.
+TEST(DrawMaskedGroup, TheOutlinesBoxPaintsWhatTheWholeSurfacePaints) {
+    std::srand(20261227);
+    auto uniform = [](int lo, int hi) { return lo + std::rand() % (hi - lo + 1); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Point> outline_points, member_points;
+        for (int n = uniform(2, 6); n > 0; --n) {
+            outline_points.push_back({static_cast<int16_t>(uniform(-4, Size + 4)),
+                                      static_cast<int16_t>(uniform(-4, Size + 4))});
+        }
+        for (int n = uniform(2, 6); n > 0; --n) {
+            member_points.push_back({static_cast<int16_t>(uniform(-4, Size + 4)),
+                                     static_cast<int16_t>(uniform(-4, Size + 4))});
+        }
+        const DrawingElement outline =
+            round % 2 ? Circle(static_cast<int16_t>(uniform(0, Size)), static_cast<int16_t>(uniform(0, Size)),
+                               static_cast<uint8_t>(uniform(2, 70)), 48)
+                      : Stroke(outline_points, 48);
+        DrawingElement member = Stroke(member_points, static_cast<uint8_t>(uniform(0, 62)));
+        member.width_class = static_cast<uint8_t>(uniform(0, 3));
+        ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 2), outline, member};
+        std::vector<uint8_t> frames[2];
+        for (int straightforward = 0; straightforward < 2; ++straightforward) {
+            Canvas canvas;
+            StraightforwardPaths() = static_cast<uint8_t>(straightforward);
+            DrawMaskedGroup(canvas.context, list.at(1), 2);
+            StraightforwardPaths() = 0;
+            frames[straightforward] = canvas.buffers[1];
+        }
+        ASSERT_EQ(frames[0], frames[1]) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace kova {
@@ -163,6 +164,38 @@ TEST(ConvertFrame, PixelsOutsideTheSurfaceKeepThePaper) {
     EXPECT_EQ(image.at(0, 0), ExpandColour(12));
     EXPECT_EQ(image.at(1, 0), kBlack);
     EXPECT_EQ(image.at(9, 0), ExpandColour(12));
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// Row by row conversion gives the image of the pixel-by-pixel one: random buffers at every depth,
+// rectangles inside, across and beyond the surface's edges, on odd columns.
+TEST(ConvertFrame, RowsMatchThePixelByPixelConversion) {
+    std::mt19937 random(20261225);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int depths[] = {1, 2, 6};
+    for (int round = 0; round < 600; ++round) {
+        const int depth = depths[round % 3];
+        const int stride = 8 * uniform(1, 12);
+        const int height = uniform(1, 20);
+        std::vector<uint8_t> buffer(static_cast<size_t>(stride * height / 8 * depth));
+        for (uint8_t& b : buffer) b = static_cast<uint8_t>(uniform(0, 255));
+        const FrameFormat format = {stride, height, depth, uniform(0, 63), uniform(0, 63)};
+        DirtyRect r;
+        r.left = static_cast<int16_t>(uniform(-3, stride + 2));
+        r.top = static_cast<int16_t>(uniform(-3, height + 2));
+        r.right = static_cast<int16_t>(uniform(r.left - 1, stride + 4));
+        r.bottom = static_cast<int16_t>(uniform(r.top - 1, height + 4));
+        const FrameImage rows = ConvertFrame(buffer.data(), r, format);
+        const FrameImage pixels = ConvertFrameByPixels(buffer.data(), r, format);
+        ASSERT_EQ(rows.width, pixels.width) << round;
+        ASSERT_EQ(rows.height, pixels.height) << round;
+        ASSERT_TRUE(rows.pixels == pixels.pixels) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "support/surface.h"
@@ -126,6 +127,53 @@ TEST(GrowBox, TakesSignedExtremes) {
     for (Point p : {Point{5, 9}, Point{-2, 30}, Point{40, -7}}) GrowBox(p, min, max);
     EXPECT_EQ(min, (Point{-2, -7}));
     EXPECT_EQ(max, (Point{40, 30}));
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// A row run writes exactly the pixels PlotPixel writes one by one, at every depth and offset,
+// rows of any stride included, and leaves every other bit as it was.
+TEST(PaintRow, WritesThePixelsPlotPixelWritesOneByOne) {
+    std::mt19937 random(20261228);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int depths[] = {1, 2, 6};
+    for (int round = 0; round < 3000; ++round) {
+        const int depth = depths[round % 3];
+        const int stride = uniform(1, 90);
+        const int height = uniform(1, 4);
+        std::vector<uint8_t> runs((stride * height * depth + 7) / 8 + 1);
+        for (uint8_t& b : runs) b = static_cast<uint8_t>(uniform(0, 255));
+        std::vector<uint8_t> pixels = runs;
+        const int y = uniform(0, height - 1);
+        const int x0 = uniform(0, stride - 1);
+        const int x1 = uniform(x0 - 1, stride - 1);
+        const int colour = uniform(0, 255);
+        PaintRow(runs.data(), stride, y, x0, x1, colour, depth);
+        for (int x = x0; x <= x1; ++x) {
+            PlotPixel(pixels.data(), stride, {static_cast<int16_t>(x), static_cast<int16_t>(y)}, colour, depth);
+        }
+        ASSERT_EQ(runs, pixels) << "round " << round;
+    }
+}
+
+TEST(FillSixBitColour, FillsEveryWholeGroupAsPlotPixelWould) {
+    for (uint32_t size : {0u, 2u, 3u, 7u, 24u, 57600u}) {
+        for (int colour : {0, 5, 21, 42, 63}) {
+            std::vector<uint8_t> filled(size, 0xA5), plotted(size, 0xA5);
+            FillSixBitColour(filled.data(), size, colour);
+            // Pixel p, in rows of 64 pixels, lies in group p / 4; bytes past the last whole
+            // group keep what they held.
+            for (uint32_t p = 0; p < size / 3 * 4; ++p) {
+                const Point at = {static_cast<int16_t>(p % 64), static_cast<int16_t>(p / 64)};
+                PlotPixel(plotted.data(), 64, at, colour, 6);
+            }
+            EXPECT_EQ(filled, plotted) << size << " " << colour;
+        }
+    }
 }
 
 }  // namespace

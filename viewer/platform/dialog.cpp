@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace kova::ui {
 
@@ -145,6 +146,14 @@ void Dialog::SetPicture(int id, const Picture& picture) {
 
 void Dialog::Invalidate() {
     if (window_) window_->Invalidate();
+}
+
+void Dialog::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    if (window_) window_->RunInBackground(std::move(work), std::move(done));
+}
+
+void Dialog::ShowBusy(bool busy) {
+    if (window_) window_->ShowBusy(busy);
 }
 
 bool Dialog::IsIconic() const { return window_ && window_->Minimised(); }

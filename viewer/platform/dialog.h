@@ -2,6 +2,7 @@
 // handlers, exchanges member values with the controls, and wraps the window's operations.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ protected:
     void SetFont(int id, const FontRequest& font);
     void SetPicture(int id, const Picture& picture);
     void Invalidate();
+    void RunInBackground(std::function<void()> work, std::function<void()> done);
+    void ShowBusy(bool busy);
     bool IsIconic() const;
 
 private:

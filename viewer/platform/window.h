@@ -2,6 +2,7 @@
 // backend delivers to the dialog's code, and the services of the backend itself.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,14 @@ public:
     virtual void EndDraw(int id) = 0;
     // Asks for a paint event later, once the events before it have been handled.
     virtual void Invalidate() = 0;
+
+    // Runs work away from the dialog's thread, where the backend has threads, and then done on
+    // the dialog's thread as an event of its own, so that the window stays live meanwhile. A
+    // backend without threads runs both before returning. work must touch neither the dialog nor
+    // the window. done is dropped when the dialog has ended before work does.
+    virtual void RunInBackground(std::function<void()> work, std::function<void()> done) = 0;
+    // A busy pointer over the window while set; the window still answers.
+    virtual void ShowBusy(bool busy) = 0;
 
     virtual bool Minimised() const = 0;
     virtual Size IconSize() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace kova::ui {
 
@@ -241,6 +242,23 @@ PixelBuffer HeadlessWindow::BeginDraw(int id) {
 }
 
 void HeadlessWindow::EndDraw(int) {}
+
+void HeadlessWindow::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    if (hold_work) {
+        held_.push_back({std::move(work), std::move(done)});
+        return;
+    }
+    work();
+    if (!ended_) done();
+}
+
+void HeadlessWindow::FinishWork(std::size_t index) {
+    HeldWork job = std::exchange(held_.at(index), {});
+    if (!job.work) return;
+    job.work();
+    Deliver(job.done);
+    Pump();
+}
 
 Colour HeadlessWindow::IconBackground() const { return kFace; }
 

@@ -82,6 +82,16 @@ public:
     PixelBuffer BeginDraw(int id) override;
     void EndDraw(int id) override;
     void Invalidate() override { paint_pending_ = true; }
+    // Work runs at once on the caller's thread, then done, so every run is the same; unless held.
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    // While set, background work waits until FinishWork, so that a test can act while it is
+    // under way.
+    bool hold_work = false;
+    std::size_t WorkStarted() const { return held_.size(); }
+    // Runs the held work of the given start order, then its done and the paint that asked for.
+    void FinishWork(std::size_t index);
+    void ShowBusy(bool busy) override { busy_ = busy; }
+    bool Busy() const { return busy_; }
     bool Minimised() const override { return minimised_; }
     Size IconSize() const override { return {32, 32}; }
     Colour IconBackground() const override;
@@ -101,6 +111,10 @@ private:
         long due;
         long order;    // restart order, to break ties between timers due at the same time
     };
+    struct HeldWork {
+        std::function<void()> work;
+        std::function<void()> done;
+    };
     ControlState& State(int id);
     const ControlState& State(int id) const;
     void Deliver(const std::function<void()>& event);
@@ -109,6 +123,7 @@ private:
     DialogEvents& events_;
     std::map<int, ControlState> controls_;
     std::map<int, TimerState> timers_;
+    std::vector<HeldWork> held_;
     std::optional<Icon> icon_;
     std::string caption_;
     bool accepts_files_ = false;
@@ -121,6 +136,7 @@ private:
     long timer_order_ = 0;
     bool paint_pending_ = false;
     bool minimised_ = false;
+    bool busy_ = false;
     bool ended_ = false;
     bool detached_ = false;
     int result_ = 0;

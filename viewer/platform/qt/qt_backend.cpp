@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -22,7 +23,9 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyleOptionFrame>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
 namespace kova::ui {
@@ -30,6 +33,9 @@ namespace kova::ui {
 namespace {
 
 constexpr const char* kProgramName = "Kova Line Drawing Viewer";
+
+// How long the program waits at exit for a decode still running, in milliseconds.
+constexpr int kExitWaitMs = 2000;
 
 // Radio buttons and labels keep their place but grow to show their whole text: this platform's
 // faces and button marks are larger than those the template's sizes were made for. They grow to
@@ -114,11 +120,18 @@ private:
     QImage image_;
 };
 
+// The threads of background work. The pool is never destroyed: destroying it would wait for the
+// work still running, and the program ends without waiting for a decode whose result nobody wants.
+QThreadPool& WorkerThreads() {
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
 }  // namespace
 
 class QtDialogWindow final : public QDialog, public DialogWindow {
 public:
-    QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events);
+    QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events, const QtBackend& backend);
     ~QtDialogWindow() override = default;
 
     std::string Text(int id) const override;
@@ -140,10 +153,13 @@ public:
     PixelBuffer BeginDraw(int id) override;
     void EndDraw(int id) override;
     void Invalidate() override;
+    void RunInBackground(std::function<void()> work, std::function<void()> done) override;
+    void ShowBusy(bool busy) override;
     bool Minimised() const override { return isMinimized(); }
     Size IconSize() const override { return {32, 32}; }
     Colour IconBackground() const override;
     void End(int result) override {
+        ended_ = true;
         for (auto& [id, timer] : timers_) timer->stop();
         QDialog::done(result);
     }
@@ -161,6 +177,7 @@ public:
         }
     }
     void MarkAttached() { attached_ = true; }
+    int PendingWork() const { return pending_work_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -173,6 +190,7 @@ private:
     void FitToBox(int id);
 
     DialogEvents& events_;
+    const QtBackend& backend_;
     std::map<int, QWidget*> widgets_;
     std::map<int, QButtonGroup*> groups_;   // radio id to its group
     std::map<int, QTimer*> timers_;
@@ -183,12 +201,16 @@ private:
     bool paint_pending_ = false;
     bool attached_ = false;
     bool shown_ = false;
+    bool ended_ = false;
+    int pending_work_ = 0;   // background work whose done has not been delivered yet
 };
 
-QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events)
+QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& events,
+                               const QtBackend& backend)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      events_(events) {
+      events_(events),
+      backend_(backend) {
     setWindowTitle(QString::fromUtf8(dialog.caption));
     // The platform's own face, at a size near the one the template's units were made for.
     QFont face = font();
@@ -406,6 +428,32 @@ void QtDialogWindow::Invalidate() {
         Qt::QueuedConnection);
 }
 
+// The watcher belongs to the window: when the window goes first, so does the watcher, and done
+// with it. The work itself runs on to its end on its thread and its result is dropped.
+void QtDialogWindow::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    auto* watcher = new QFutureWatcher<void>(this);
+    ++pending_work_;
+    connect(watcher, &QFutureWatcher<void>::finished, this,
+            [this, watcher, done = std::move(done)] {
+                watcher->deleteLater();
+                --pending_work_;
+                if (attached_ && !ended_) done();
+            });
+    watcher->setFuture(QtConcurrent::run(&WorkerThreads(),
+                                         [gate = backend_.work_gate, work = std::move(work)] {
+                                             if (gate) gate();
+                                             work();
+                                         }));
+}
+
+void QtDialogWindow::ShowBusy(bool busy) {
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 Colour QtDialogWindow::IconBackground() const {
     const QColor colour = palette().color(QPalette::Window);
     return {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
@@ -462,7 +510,7 @@ QtBackend::QtBackend() { SetBackend(this); }
 QtBackend::~QtBackend() { SetBackend(nullptr); }
 
 QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) {
-    QtWindowPtr window(new QtDialogWindow(dialog, events));
+    QtWindowPtr window(new QtDialogWindow(dialog, events, *this));
     window->MarkAttached();
     events.Attach(*window);
     window->show();
@@ -470,7 +518,7 @@ QtWindowPtr QtBackend::Open(const DialogTemplate& dialog, DialogEvents& events) 
 }
 
 int QtBackend::RunModal(const DialogTemplate& dialog, DialogEvents& events) {
-    QtDialogWindow window(dialog, events);
+    QtDialogWindow window(dialog, events, *this);
     window.MarkAttached();
     events.Attach(window);
     const int result = window.exec();
@@ -516,6 +564,10 @@ QWidget* ControlWidget(QtDialogWindow& window, int id) { return window.Widget(id
 
 QTimer* WindowTimer(QtDialogWindow& window, int id) { return window.Timer(id); }
 
+int PendingBackgroundWork(QtDialogWindow& window) { return window.PendingWork(); }
+
+void WaitForBackgroundWork() { WorkerThreads().waitForDone(); }
+
 void QtWindowDeleter::operator()(QtDialogWindow* window) const {
     window->DeliverDetach();
     delete window;
@@ -526,6 +578,11 @@ int RunQtApplication(int argc, char** argv, const std::function<void()>& body) {
     QApplication::setApplicationName(kProgramName);
     QtBackend backend;
     body();
+    // Work not started yet is dropped; a decode still running gets a moment to end, so that it
+    // does not end while the program is being torn down, but the program never waits long for
+    // one whose result nobody wants.
+    WorkerThreads().clear();
+    WorkerThreads().waitForDone(kExitWaitMs);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../window.h"
 
@@ -37,11 +39,18 @@ public:
     // Messages are shown in a box unless this is cleared; they are always kept here.
     bool show_messages = true;
     std::vector<std::string> messages;
+    // Background work started from now on first runs this on its own thread, if set: a test
+    // holds the work there until it lets it go.
+    std::function<void()> work_gate;
 };
 
 // The widget of a control, the timer of an id: for tests that look at the real window.
 QWidget* ControlWidget(QtDialogWindow& window, int id);
 QTimer* WindowTimer(QtDialogWindow& window, int id);
+// Background work of the window whose end has not reached it yet.
+int PendingBackgroundWork(QtDialogWindow& window);
+// Returns when all background work has ended, whether or not its window still exists.
+void WaitForBackgroundWork();
 
 // Creates the application, runs body with the Qt backend as the current one, and returns the
 // program's exit code.

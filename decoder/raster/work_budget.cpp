@@ -1,0 +1,39 @@
+#include "raster/work_budget.h"
+
+namespace kova {
+namespace {
+
+struct FrameWork {
+    uint8_t metered;
+    uint8_t spent;
+    uint64_t budget;
+    uint64_t charged;
+};
+
+thread_local FrameWork work = {0, 0, 0, 0};  // the current frame's account
+
+}  // namespace
+
+void StartFrameWork(bool first_frame) {
+    work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
+}
+
+void StopFrameWork() { work.metered = 0; }
+
+bool ChargeWork(uint64_t units) {
+    if (!work.metered) return true;
+    if (work.spent || units > work.budget - work.charged) {
+        work.spent = 1;
+        return false;
+    }
+    work.charged += units;
+    return true;
+}
+
+bool FrameWorkSpent() { return work.metered && work.spent; }
+
+uint64_t FrameWorkCharged() { return work.charged; }
+
+uint64_t FrameWorkBudget() { return work.budget; }
+
+}  // namespace kova

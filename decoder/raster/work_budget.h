@@ -1,0 +1,81 @@
+// The work one frame may do. Nested Groups revisit their followers, so a short drawing can ask
+// for exponentially many element visits, each of which may trace, stamp, fill and mask whole
+// surfaces. Every piece of that work is charged in work units before it is done; a frame that
+// would pass its budget stops drawing there, as if its walk had met a null result: what it drew
+// stays, and the next frame starts with the whole budget again.
+//
+// The charges are computed from the drawing, the settings and the surface alone (never from time,
+// memory or the code paths taken), so every build draws the same frames. A unit is about a tenth
+// of a nanosecond of a release build; the weights below were measured on hostile drawings that
+// each repeat one kind of work until the budget ends them, so that each kind costs about as long
+// per unit as the others (benchmarks/worst holds them).
+#pragma once
+
+#include <cstdint>
+
+namespace kova {
+
+// Units a frame may charge. The first frame draws the whole drawing, shadows included; later
+// frames pass over what the first Animation element froze and draw only what follows it, so the
+// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes under a
+// tenth of a second in a release build and stays well within the two seconds a fuzzing build
+// (address, undefined behaviour and coverage instrumentation) allows a decode.
+constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
+constexpr uint64_t kFrameWorkBudget = 10'000'000;
+
+// Each DrawElement call, whatever it draws.
+constexpr uint64_t kElementWork = 320;
+// Each point of a stroke that a DrawElement call draws.
+constexpr uint64_t kStrokePointWork = 80;
+// Each copy an Instance places, and each point of a stroke it transforms for the copy (the copy
+// is also charged as the element it draws).
+constexpr uint64_t kCopyWork = 640;
+constexpr uint64_t kCopyPointWork = 160;
+// Each member an Instance of a Group or an animated Group passes over, and each element an
+// Instance passes on the way to its target.
+constexpr uint64_t kMemberWork = 40;
+constexpr uint64_t kListStepWork = 16;
+// Each traced line or arc, each step of a traced line, each step of an arc's circle walk (which
+// tests every quadrant) and each row of an ellipse's outline (four segments); an arc also
+// finds its centre and quadrant bounds first.
+constexpr uint64_t kTraceWork = 160;
+constexpr uint64_t kArcWork = 800;
+constexpr uint64_t kTraceStepWork = 20;
+constexpr uint64_t kWalkStepWork = 80;
+constexpr uint64_t kEllipseRowWork = 60;
+// Each vertex of a polygon's or star's outline.
+constexpr uint64_t kVertexWork = 400;
+// Each painted point list, each point it stamps, and each row of a stamp on the surface with
+// its up to w positions (a width-w pen has w rows).
+constexpr uint64_t kPaintWork = 320;
+constexpr uint64_t kStampPointWork = 80;
+constexpr uint64_t kStampRowWork = 80;
+constexpr uint64_t kStampWork = 4;
+// A fill: each point of its outline, and each row and each mask byte (eight pixels) of the region
+// it floods and paints: the outline's grown box, or the whole surface.
+constexpr uint64_t kFillPointWork = 60;
+constexpr uint64_t kFillRowWork = 150;
+constexpr uint64_t kFillByteWork = 30;
+// A masked group: each row and each byte of its two whole-surface masks, which are cleared,
+// flooded, combined and painted.
+constexpr uint64_t kMaskRowWork = 200;
+constexpr uint64_t kMaskByteWork = 40;
+
+// Starts a frame with the whole budget of the first frame or of a later one, charges metered.
+// Until the first call, and after StopFrameWork, charges are not metered: primitives used on
+// their own always draw.
+void StartFrameWork(bool first_frame);
+void StopFrameWork();
+
+// Charges units of work; false (and from then on false for the rest of the frame) when they
+// would pass the budget, in which case the caller does none of that work.
+bool ChargeWork(uint64_t units);
+
+// True once a charge of the current frame was refused.
+bool FrameWorkSpent();
+
+// Units charged so far in the current (or last) metered frame, and that frame's budget.
+uint64_t FrameWorkCharged();
+uint64_t FrameWorkBudget();
+
+}  // namespace kova

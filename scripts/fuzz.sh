@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz/ (clang, address and undefined behaviour sanitizers)
+# and runs them side by side: fuzz.sh [SECONDS [TARGET...]]
+#   SECONDS  how long each target runs (60 unless given)
+#   TARGET   decode, compile or round_trip (all three unless given)
+# Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
+# fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
+# benchmarks); the seeds themselves are only read. An input that crashes, breaks an assertion,
+# leaks or runs longer than 2 seconds fails the run and is kept in build-fuzz/artifacts/TARGET/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip)
+dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
+
+CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON \
+  -DKOVA_FUZZ=ON -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF \
+  -DKOVA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$dir" --parallel --target "${targets[@]/#/fuzz_}"
+
+# The settings prefix of the decode target for the drawings of the tree: 320 x 240, full colour,
+# 30 frames per second (see fuzz/decode_input.h).
+settings='\x01\x3f\xef\x04\x1e'
+
+seed() {
+    local target=$1 corpus=$2
+    cp -r "$root/fuzz/corpus/$target/." "$corpus/"
+    case $target in
+        decode)
+            for f in "$root"/examples/*.kva "$root"/benchmarks/worst/*.kva; do
+                name=$(basename "$(dirname "$f")")-$(basename "$f")
+                { printf "$settings"; cat "$f"; } >"$corpus/$name"
+            done ;;
+        compile) cp "$root"/examples/*.kvt "$corpus/" ;;
+        round_trip) cp "$root"/examples/*.kva "$corpus/" ;;
+    esac
+}
+
+declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024)
+declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="")
+pids=()
+for target in "${targets[@]}"; do
+    corpus=$dir/corpus/$target
+    artifacts=$dir/artifacts/$target
+    rm -rf "$corpus" "$artifacts"
+    mkdir -p "$corpus" "$artifacts"
+    seed "$target" "$corpus"
+    options=(-max_total_time="$seconds" -timeout=2 -max_len="${max_len[$target]}"
+             -artifact_prefix="$artifacts/" -print_final_stats=1)
+    [ -n "${extra[$target]}" ] && options+=("${extra[$target]}")
+    "$dir/fuzz/fuzz_$target" "$corpus" "${options[@]}" >"$dir/fuzz-$target.log" 2>&1 &
+    pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    log=$dir/fuzz-$target.log
+    if wait "${pids[$i]}"; then
+        runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+        echo "fuzz $target: $runs runs, no fault"
+    else
+        failed=1
+        echo "fuzz $target: FAILED (log: $log, inputs: $dir/artifacts/$target/)" >&2
+        grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 >&2 || true
+    fi
+done
+exit $failed

@@ -1,0 +1,162 @@
+// The work budget of a frame: what it charges, where it ends a frame's walk, and that drawings
+// which do not explode never meet it.
+#include "raster/work_budget.h"
+
+#include <gtest/gtest.h>
+
+#include "compose/frame_loop.h"
+#include "decode_run.h"
+#include "element_list.h"
+#include "support/surface.h"
+
+namespace kova {
+namespace {
+
+using test::Element;
+using test::ElementList;
+using test::Surface;
+
+TEST(ChargeWork, RefusesTheChargeThatWouldPassTheBudgetAndEverythingAfterIt) {
+    StartFrameWork(false);
+    EXPECT_EQ(FrameWorkBudget(), kFrameWorkBudget);
+    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
+    EXPECT_TRUE(ChargeWork(10));  // exactly the budget is still within it
+    EXPECT_FALSE(FrameWorkSpent());
+    EXPECT_FALSE(ChargeWork(1));
+    EXPECT_TRUE(FrameWorkSpent());
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
+
+    StartFrameWork(false);  // a new frame has the whole budget again
+    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
+    EXPECT_FALSE(ChargeWork(11));
+    EXPECT_FALSE(ChargeWork(1));  // a refusal ends the frame's drawing, small charges included
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 10);
+
+    StartFrameWork(true);  // the first frame draws the whole drawing and has more
+    EXPECT_EQ(FrameWorkBudget(), kFirstFrameWorkBudget);
+    EXPECT_TRUE(ChargeWork(kFirstFrameWorkBudget));
+    EXPECT_FALSE(ChargeWork(1));
+
+    StopFrameWork();  // outside a decode's frames nothing is metered
+    EXPECT_TRUE(ChargeWork(2 * kFrameWorkBudget));
+    EXPECT_FALSE(FrameWorkSpent());
+}
+
+// A solid stroke of pen 1 (width class 0: painted in its fill colour) across row y (y-up) from
+// x0 to x1.
+DrawingElement Row(Point* points, int x0, int x1, int y, uint8_t colour) {
+    points[0] = {static_cast<int16_t>(x0), static_cast<int16_t>(y)};
+    points[1] = {static_cast<int16_t>(x1), static_cast<int16_t>(y)};
+    DrawingElement e = Element(ElementKind::Stroke);
+    e.stroke.point_count = 2;
+    e.stroke.points = points;
+    e.style_present = 1;
+    e.colour = colour;
+    e.fill_colour = colour;
+    return e;
+}
+
+bool RowPainted(const Surface& s, int x0, int x1, int y, int colour, int frame) {
+    const int row = s.context.height - 1 - y;
+    for (int x = x0; x <= x1; ++x) {
+        if (s.Pixel(x, row, frame) != colour) return false;
+    }
+    return true;
+}
+
+TEST(RenderFrames, TheBudgetEndsAFramesWalkKeepsWhatItDrewAndTheNextFrameStartsAfresh) {
+    // A row, then forty nested Groups of 255 members that revisit the second row 2^40 times as
+    // written, then 300 Styles (which draw nothing) and a third row: that row lies beyond the
+    // groups' members, so the walk reaches it only after all those visits.
+    Point a[2], b[2], c[2];
+    ElementList list = {};
+    list.elements.push_back(Row(a, 1, 6, 1, 9));
+    for (int i = 0; i < 40; ++i) list.elements.push_back(test::GroupOf(ElementKind::Group, 255));
+    list.elements.push_back(Row(b, 1, 6, 4, 12));
+    for (int i = 0; i < 300; ++i) list.elements.push_back(Element(ElementKind::Style));
+    list.elements.push_back(Row(c, 1, 6, 7, 15));
+    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    Surface s(16, 10, 6, 2, 0);
+    s.header.first_element = list.first();
+    s.header.background_colour = 0;
+    RenderFrames(s.context);
+
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_TRUE(RowPainted(s, 1, 6, 1, 9, f)) << f;     // drawn before the budget ran out
+        EXPECT_TRUE(RowPainted(s, 1, 6, 4, 12, f)) << f;    // drawn many times over, then cut
+        EXPECT_TRUE(RowPainted(s, 1, 6, 7, 0, f)) << f;     // never reached
+    }
+    // Each visit of a Style charges an element; each visit of the second row its element (two
+    // points), one traced line of six steps and one painted list of six one-position stamps. The
+    // walk ended at the first charge that did not fit, so less than the largest of them was left.
+    const uint64_t largest = std::max({kElementWork + 2 * kStrokePointWork,
+                                       kTraceWork + 6 * kTraceStepWork,
+                                       kPaintWork + 6 * (kStampPointWork + kStampRowWork + kStampWork)});
+    const DecodeWork& work = LastDecodeWork();
+    EXPECT_EQ(work.frames_cut, 2);
+    EXPECT_LE(work.first_charged, kFirstFrameWorkBudget);
+    EXPECT_GT(work.first_charged + largest, kFirstFrameWorkBudget);
+    EXPECT_LE(work.most_later_charged, kFrameWorkBudget);
+    EXPECT_GT(work.most_later_charged + largest, kFrameWorkBudget);
+}
+
+TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
+    for (const auto& path : test::DrawingsIn(KOVA_EXAMPLES_DIR)) {
+        for (int32_t request : {1, 3, 5}) {
+            test::DecodeFrames(test::ReadDrawing(path), 320, 240, request, 60);
+            EXPECT_EQ(LastDecodeWork().frames_cut, 0) << path << " request " << request;
+        }
+    }
+}
+
+// The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
+// grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, and random files.
+// Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
+// decode that exploded would make this test time out.
+TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
+    const auto paths = test::DrawingsIn(KOVA_WORST_DIR);
+    ASSERT_FALSE(paths.empty());
+    for (const auto& path : paths) {
+        test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
+        const DecodeWork& work = LastDecodeWork();
+        EXPECT_GE(work.frames_cut, 59) << path;
+        EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
+        EXPECT_LE(work.most_later_charged, kFrameWorkBudget) << path;
+    }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(RenderFrames, AMaskedGroupWhoseMembersRunOutOfBudgetPaintsNothingOfThem) {
+    // A circle clips a masked group whose member is forty nested Groups over a row through the
+    // circle: the row is drawn into the group's mask until the budget runs out, and then the
+    // group ends there: neither its masked content (which would show in colour 0, the colour of
+    // the Group after the outline) nor its outline reaches the frame, which stays white.
+    Point a[2];
+    ElementList list = {};
+    list.elements.push_back(test::GroupOf(ElementKind::MaskedGroup, 2));
+    DrawingElement circle = Element(ElementKind::Shape);
+    circle.shape.shape_type = ShapeType::Circle;
+    circle.shape.x = 16;
+    circle.shape.y = 16;
+    circle.shape.diameter = 20;
+    list.elements.push_back(test::Styled(circle, 48));
+    for (int i = 0; i < 40; ++i) list.elements.push_back(test::GroupOf(ElementKind::Group, 255));
+    list.elements.push_back(Row(a, 0, 31, 16, 12));
+    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    Surface s(32, 32, 6, 1, 0);
+    s.header.first_element = list.first();
+    s.header.background_colour = 63;
+    RenderFrames(s.context);
+    EXPECT_EQ(LastDecodeWork().frames_cut, 1);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) EXPECT_EQ(s.Pixel(x, y), 63) << x << ", " << y;
+    }
+}
+
+}  // namespace
+}  // namespace kova
