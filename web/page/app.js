@@ -59,6 +59,7 @@ const runner = {
     request.settings = decodeSettings();
     setBusy(true);
     this.worker.postMessage(request);
+    document.dispatchEvent(new CustomEvent('kova-request', { detail: { id: request.id } }));
   },
   receive(reply) {
     if (reply.id !== this.last) return;

@@ -418,23 +418,31 @@ describe('decoding off the page\'s thread', () => {
   test('a click is handled at once while a slow drawing decodes, and a newer drawing replaces it', async () => {
     const page = await openPage(session.browser);
     await page.fill('#frame-rate', '30');
+    await page.check('input[name="preset"][value="3"]');
     await page.fill('#source', slowSource);
     await settle(page, 120000);
     const zoomIn = await page.locator('#zoom-in').boundingBox();
     await page.evaluate(() => {
-      // What the page does, in order: clicks handled and frames shown.
+      // What the page does, in order: requests sent to the worker, clicks handled, frames shown.
       window.events = [];
+      document.addEventListener('kova-request', () => window.events.push('request'));
       document.addEventListener('kova-frames', (e) => window.events.push(`frames of ${e.detail.name}`));
       document.getElementById('zoom-in').addEventListener('click', () => window.events.push('click'));
     });
-    // The largest screen starts a decode of 60 slow frames; the click and the choice of another
-    // drawing follow at once, as input events. Had the decode held up the page, its frames would
-    // show before the click was handled.
-    await page.check('input[name="preset"][value="4"]');
+    // The down arrow moves the screen size to 320*240, which starts a decode of 60 slow frames;
+    // a click and the choice of another drawing follow at once. Had the decode held up the page,
+    // its frames would show before the click was handled.
+    await page.focus('input[name="preset"][value="3"]');
+    await page.keyboard.press('ArrowDown');
     await page.mouse.click(zoomIn.x + zoomIn.width / 2, zoomIn.y + zoomIn.height / 2);
-    await page.selectOption('#gallery', 'clock');
+    await page.evaluate(() => {
+      const gallery = document.getElementById('gallery');
+      gallery.value = 'clock';
+      gallery.dispatchEvent(new Event('change'));
+    });
     await settle(page);
-    assert.deepEqual(await page.evaluate(() => window.events), ['click', 'frames of clock.kva']);
+    assert.deepEqual(await page.evaluate(() => window.events),
+      ['request', 'click', 'request', 'frames of clock.kva']);
     assert.equal(await text(page, '#zoom-value'), '3×');
     assert.equal(await text(page, '#rate-in-effect'), '30 per sec, 60 frames');
     assert.equal(await text(page, '#screen-size'), '320*240');
