@@ -54,6 +54,19 @@ for target in "${targets[@]}"; do
     pids+=($!)
 done
 
+# A time-out alone, on a loaded machine, may be the load's: the run fails only when every input
+# it timed out on also runs past the limit when replayed on its own.
+replays_in_time() {
+    local target=$1 artifact found=0
+    for artifact in "$dir/artifacts/$target"/*; do
+        [ -e "$artifact" ] || continue
+        case $(basename "$artifact") in timeout-*) ;; *) return 1 ;; esac
+        found=1
+        "$dir/fuzz/fuzz_$target" -timeout=2 "$artifact" >>"$dir/fuzz-$target.log" 2>&1 || return 1
+    done
+    [ $found -eq 1 ]
+}
+
 failed=0
 for i in "${!targets[@]}"; do
     target=${targets[$i]}
@@ -61,6 +74,9 @@ for i in "${!targets[@]}"; do
     if wait "${pids[$i]}"; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
         echo "fuzz $target: $runs runs, no fault"
+    elif replays_in_time "$target"; then
+        echo "fuzz $target: an input ran past 2 s while the targets ran side by side, but it runs" \
+             "within 2 s alone (kept in $dir/artifacts/$target/)"
     else
         failed=1
         echo "fuzz $target: FAILED (log: $log, inputs: $dir/artifacts/$target/)" >&2
