@@ -143,9 +143,8 @@ protected:
         WaitFor([&] { return dialog.m_bFramesReady; });
     }
     // Waits until the user-size and rate boxes have settled: the rate the first decode wrote is
-    // applied a second later, decoding once more, and its repaint shows frame 0.
-    // Waits until a typed rate is applied and the decode it started, which runs on another
-    // thread, has installed its frames.
+    // applied a second later, decoding once more on another thread, and its frames are installed
+    // and repainted from frame 0.
     void Settle() {
         WaitFor([&] {
             return !ui::WindowTimer(*window, 3)->isActive() && ui::PendingBackgroundWork(*window) == 0;
