@@ -42,6 +42,10 @@ void SystemRelease(void* block, void*) {
 
 }  // namespace
 
+std::string TooLargeMessage(const std::string& path) {
+    return Fail("read", path, TooLarge()).message;
+}
+
 LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
     buffer.length = 0;
     std::memset(buffer.data, 0, sizeof buffer.data);

@@ -45,6 +45,10 @@ struct LoadResult {
 // and a FIFO, device or socket, without waiting on it. The message names the file as path gives it.
 LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer);
 
+// The message of a file refused for being over kFileBufferBytes, naming it as path gives it. A
+// front end that is handed a file's bytes instead of its path (the web page) says the same.
+std::string TooLargeMessage(const std::string& path);
+
 // A target screen size in pixels.
 struct ScreenSize {
     uint16_t width;

@@ -25,3 +25,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== fuzzing: each target for 60 seconds"
 "$root/scripts/fuzz.sh" 60
+
+echo "== WebAssembly build: the page, the libraries' tests under node, decode speed beside native"
+"$root/scripts/web.sh" --tests --benchmark "$root/build-test"
+echo "== the page in chromium, against kova render"
+KOVA_BINARY="$root/build-test/tools/kova/kova" npm --prefix "$root/web" test

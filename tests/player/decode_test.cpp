@@ -261,5 +261,12 @@ TEST_F(LoadDrawingFileTest, ReadsWholeFilesUpToTheLimitAndOtherwiseKeepsNothing)
     }
 }
 
+// What a front end that is handed a file's bytes, not its path, says of one over the limit: the
+// words of the load's own refusal.
+TEST(TooLargeMessage, IsTheMessageOfARefusedFile) {
+    EXPECT_EQ(TooLargeMessage("big.kva"),
+              "Cannot read big.kva: larger than the 1024-byte limit of a drawing");
+}
+
 }  // namespace
 }  // namespace kova

@@ -143,9 +143,12 @@ protected:
         WaitFor([&] { return dialog.m_bFramesReady; });
     }
     // Waits until the user-size and rate boxes have settled: the rate the first decode wrote is
-    // applied a second later, decoding once more, and its repaint shows frame 0.
+    // applied a second later, decoding once more on another thread, and its frames are installed
+    // and repainted from frame 0.
     void Settle() {
-        WaitFor([&] { return !ui::WindowTimer(*window, 3)->isActive(); });
+        WaitFor([&] {
+            return !ui::WindowTimer(*window, 3)->isActive() && ui::PendingBackgroundWork(*window) == 0;
+        });
         QTest::qWait(20);
     }
     // Runs the event loop until done() holds, for five seconds at most.
@@ -458,10 +461,9 @@ TEST_F(ViewerQt, PlaysTheFramesOfAnAnimationInOrder) {
     QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
     top->hide();
     top->show();
-    QTest::qWait(20);
     QImage screen = EmptyScreen();
     expected.Show(screen, 0);
-    EXPECT_EQ(Differences(Grab(*window), screen), 0);
+    WaitFor([&] { return Differences(Grab(*window), screen) == 0; });
 
     // Every tick copies the next frame; after the last, frame 0 starts the cycle again.
     for (int tick = 1; tick <= 30; ++tick) {

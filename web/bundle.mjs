@@ -1,0 +1,44 @@
+// Writes the viewer's one-file page: the page template with its styles, its script, the worker
+// (the WebAssembly module's loader with the module inside, then the worker's own script) and the
+// gallery drawings in place of its placeholders.
+//   node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
+import { readFileSync, readdirSync, writeFileSync, renameSync } from 'node:fs';
+import { basename, join } from 'node:path';
+
+const [pageDir, moduleJs, examplesDir, out] = process.argv.slice(2);
+if (!out) {
+  console.error('usage: node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML');
+  process.exit(2);
+}
+
+const read = (path) => readFileSync(path, 'utf8');
+
+// Text inside a script element must not close it.
+const scriptSafe = (text) => text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
+const literal = (value) => scriptSafe(JSON.stringify(value)).replace(/\u2028/g, '\\u2028')
+  .replace(/\u2029/g, '\\u2029');
+
+// The drawings of the gallery: each .kva with its text source, whose first comment line says what
+// it shows.
+const gallery = readdirSync(examplesDir).filter((f) => f.endsWith('.kvt')).sort().map((f) => {
+  const name = basename(f, '.kvt');
+  const source = read(join(examplesDir, f));
+  const caption = (source.split('\n').find((line) => line.startsWith('#')) || '').replace(/^#\s*/, '');
+  const bytes = readFileSync(join(examplesDir, `${name}.kva`)).toString('base64');
+  return { name, caption, source, bytes };
+});
+
+const worker = `${read(moduleJs)}\n${read(join(pageDir, 'worker.js'))}`;
+const parts = {
+  '/*STYLE*/': read(join(pageDir, 'style.css')).replace(/<\/(style)/gi, '<\\/$1'),
+  '/*GALLERY*/': literal(gallery),
+  '/*WORKER*/': literal(worker),
+  '/*APP*/': scriptSafe(read(join(pageDir, 'app.js'))),
+};
+let html = read(join(pageDir, 'index.html'));
+for (const [mark, text] of Object.entries(parts)) {
+  if (!html.includes(mark)) throw new Error(`the page template lacks ${mark}`);
+  html = html.replace(mark, () => text);
+}
+writeFileSync(`${out}.new`, html);
+renameSync(`${out}.new`, out);

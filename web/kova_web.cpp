@@ -1,0 +1,193 @@
+// The web page's entry points into the player and the text form. The page's worker calls them
+// through the module's exported functions and reads the results out of the module's memory: each
+// call leaves its result in storage of this file, valid until the next call of the same kind.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "authoring/authoring.h"
+#include "player/player.h"
+
+namespace kova {
+namespace {
+
+// The fields of a decode's result, in the order the worker reads them.
+enum DecodeField {
+    kDecodeStatus,                // 0 decoded, 1 over the file limit, 2 no memory for the frames
+    kScreenWidth,                 // target screen after the orientation rule
+    kScreenHeight,
+    kDrawingWidth,                // fitted drawing size
+    kDrawingHeight,
+    kStride,                      // pixels per frame row, the width of every frame image
+    kBitsPerPixel,
+    kFrameCount,
+    kFrameRate,                   // rate in effect, 0 for a single frame
+    kTimerDelay,                  // milliseconds between frames
+    kAnimated,                    // the drawing uses animation, whether it plays or not
+    kAnimFlags,
+    kDecodeFields
+};
+
+// The fields of a compile's result.
+enum CompileField {
+    kCompileStatus,               // 0 compiled, 1 a fault of the text
+    kByteCount,                   // bytes of the drawing
+    kBytes,                       // address of the bytes
+    kErrorLine,                   // where the fault is, counted from 1
+    kErrorColumn,
+    kMessage,                     // address of the fault's message, a C string
+    kCompileFields
+};
+
+int32_t decode_result[kDecodeFields];
+std::vector<uint8_t> frame_pixels;    // RGBA of every frame of the last decode, one after another
+
+int32_t compile_result[kCompileFields];
+std::vector<uint8_t> compiled_bytes;
+std::string compile_message;
+
+std::string decompiled_text;          // the text, then a line per warning after a NUL
+
+int32_t Address(const void* p) {
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+}  // namespace
+}  // namespace kova
+
+extern "C" {
+
+// Decodes length bytes at data for a target screen, as the desktop viewer decodes them with the
+// same settings (colour_request 1, 3 or 5; frame_rate 0 for the default), and converts every
+// frame, the whole surface, into RGBA: stride x drawing height pixels a frame. Returns the
+// DecodeField values.
+EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length, int width,
+                                                int height, int portrait, int colour_request,
+                                                int animation_on, int frame_rate) {
+    using namespace kova;
+    std::fill(std::begin(decode_result), std::end(decode_result), 0);
+    frame_pixels.clear();
+    frame_pixels.shrink_to_fit();
+    if (length < 0 || length > kFileBufferBytes) {
+        decode_result[kDecodeStatus] = 1;
+        return decode_result;
+    }
+    static FileBuffer file;
+    std::memset(file.data, 0, sizeof file.data);
+    std::memcpy(file.data, data, static_cast<std::size_t>(length));
+    file.length = length;
+
+    DecodeSettings settings{};
+    settings.file = &file;
+    settings.screen = {static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+    settings.portrait = portrait != 0;
+    settings.options = RenderOptions{{1, 2, 3, 4}, 3, 3, 21, colour_request, 0};
+    settings.animation_on = animation_on != 0;
+    settings.frame_rate = frame_rate;
+    settings.timer_delay = kDefaultTimerDelay;
+
+    FrameTable table;
+    const DecodeOutcome outcome = DecodeDrawing(settings, table);
+    decode_result[kScreenWidth] = outcome.screen.width;
+    decode_result[kScreenHeight] = outcome.screen.height;
+    decode_result[kDrawingWidth] = outcome.drawing.width;
+    decode_result[kDrawingHeight] = outcome.drawing.height;
+    decode_result[kFrameRate] = outcome.plan.frame_rate;
+    decode_result[kTimerDelay] = outcome.plan.timer_delay;
+    decode_result[kAnimated] = outcome.plan.animated;
+    decode_result[kAnimFlags] = outcome.anim_flags;
+    if (!outcome.installed) {
+        decode_result[kDecodeStatus] = 2;
+        return decode_result;
+    }
+    decode_result[kStride] = outcome.stride;
+    decode_result[kBitsPerPixel] = outcome.bits_per_pixel;
+    decode_result[kFrameCount] = table.count();
+
+    const FrameFormat format{outcome.stride, outcome.drawing.height, outcome.bits_per_pixel,
+                             outcome.background, outcome.mono_ink};
+    const DirtyRect whole{0, 0, static_cast<int16_t>(outcome.stride - 1),
+                          static_cast<int16_t>(outcome.drawing.height - 1)};
+    const std::size_t frame_bytes =
+        static_cast<std::size_t>(outcome.stride) * outcome.drawing.height * 4;
+    frame_pixels.resize(frame_bytes * static_cast<std::size_t>(table.count()));
+    uint8_t* out = frame_pixels.data();
+    for (int k = 0; k < table.count(); ++k) {
+        const FrameImage image = ConvertFrame(table.slots()[k].pixels, whole, format);
+        for (const Rgb& pixel : image.pixels) {
+            *out++ = pixel.r;
+            *out++ = pixel.g;
+            *out++ = pixel.b;
+            *out++ = 255;
+        }
+    }
+    return decode_result;
+}
+
+// The target screen a decode with these settings would use: width in the low 16 bits, height in
+// the high 16 bits.
+EMSCRIPTEN_KEEPALIVE uint32_t kova_target_screen(int width, int height, int portrait) {
+    const kova::ScreenSize screen = kova::ApplyOrientation(
+        {static_cast<uint16_t>(width), static_cast<uint16_t>(height)}, portrait != 0);
+    return static_cast<uint32_t>(screen.height) << 16 | screen.width;
+}
+
+// The desktop viewer's message for a file of name over the size limit.
+EMSCRIPTEN_KEEPALIVE const char* kova_too_large_message(const char* name) {
+    static std::string message;
+    message = kova::TooLargeMessage(name);
+    return message.c_str();
+}
+
+// The RGBA pixels of the last decode's frames.
+EMSCRIPTEN_KEEPALIVE const uint8_t* kova_frame_pixels() {
+    return kova::frame_pixels.data();
+}
+
+// Compiles a drawing text (UTF-8, NUL-terminated). Returns the CompileField values.
+EMSCRIPTEN_KEEPALIVE const int32_t* kova_compile(const char* text) {
+    using namespace kova;
+    std::fill(std::begin(compile_result), std::end(compile_result), 0);
+    compiled_bytes.clear();
+    compile_message.clear();
+    try {
+        compiled_bytes = tool::CompileText(text);
+        compile_result[kByteCount] = static_cast<int32_t>(compiled_bytes.size());
+        compile_result[kBytes] = Address(compiled_bytes.data());
+    } catch (const tool::TextError& error) {
+        compile_message = error.what();
+        compile_result[kCompileStatus] = 1;
+        compile_result[kErrorLine] = error.pos.line;
+        compile_result[kErrorColumn] = error.pos.column;
+    } catch (const std::exception& error) {
+        compile_message = error.what();
+        compile_result[kCompileStatus] = 1;
+    }
+    compile_result[kMessage] = Address(compile_message.c_str());
+    return compile_result;
+}
+
+// The text form of length bytes at data: the text, a NUL, then the warnings that say why the
+// text does not give the file back, one a line.
+EMSCRIPTEN_KEEPALIVE const char* kova_decompile(const uint8_t* data, int length,
+                                                const char* name) {
+    using namespace kova;
+    try {
+        const tool::Decompiled result =
+            tool::DecompileDrawing(std::vector<uint8_t>(data, data + std::max(length, 0)), name);
+        decompiled_text = result.text;
+        decompiled_text += '\0';
+        for (const std::string& warning : result.warnings) decompiled_text += warning + "\n";
+    } catch (const std::exception& error) {
+        decompiled_text = std::string("# ") + name + ": " + error.what() + "\n";
+        decompiled_text += '\0';
+    }
+    return decompiled_text.c_str();
+}
+
+}  // extern "C"
