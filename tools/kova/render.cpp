@@ -19,14 +19,13 @@
 #include "image_files.h"
 #include "output_file.h"
 #include "player/player.h"
+#include "screen.h"
 #include "target_size.h"
 
 namespace kova::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr Rgb kScreenGrey{170, 170, 170};
 
 // Drawings rendered at once at most.
 constexpr int kMaxJobs = 1024;
@@ -46,13 +45,9 @@ struct RenderArgs {
     int jobs = 0;
 };
 
-// What every input is decoded with.
+// What every input is decoded with, and how it is written.
 struct RenderSettings {
-    ScreenSize screen;
-    bool portrait;
-    int colour_request;
-    int fps;
-    bool animation_on;
+    ScreenSettings target;
     std::string format;           // png, gif or json
     bool frame_only;
     int scale;
@@ -72,69 +67,11 @@ std::string FramePath(const std::string& prefix, int k) {
     return prefix + number;
 }
 
-struct Decoded {
-    int file_size;
-    DecodeOutcome outcome;
-    FrameTable table;
-    std::vector<DirtyRect> dirty;  // as the renderer left them
-    FrameFormat format;
-};
-
-// A rectangle of the screen, right and bottom exclusive.
-struct Region {
-    int left, top, right, bottom;
-    bool empty() const { return right <= left || bottom <= top; }
-};
-
-Decoded Decode(const std::vector<uint8_t>& bytes, const RenderSettings& s, const std::string& path) {
-    FileBuffer file{};
-    std::copy(bytes.begin(), bytes.end(), file.data);
-    file.length = static_cast<int>(bytes.size());
-
-    DecodeSettings settings{};
-    settings.file = &file;
-    settings.screen = s.screen;
-    settings.portrait = s.portrait;
-    settings.options = RenderOptions{{1, 2, 3, 4}, 3, 3, 21, s.colour_request, 0};
-    settings.animation_on = s.animation_on;
-    settings.frame_rate = s.fps;
-    settings.timer_delay = kDefaultTimerDelay;
-
-    Decoded d{static_cast<int>(bytes.size()), {}, {}, {}, {}};
-    d.outcome = DecodeDrawing(settings, d.table);
-    if (!d.outcome.installed) throw ToolError(path + ": not enough memory for the frames");
-    for (int k = 0; k < d.table.count(); ++k) d.dirty.push_back(d.table.slots()[k].dirty);
-    d.format = {d.outcome.stride, d.outcome.drawing.height, d.outcome.bits_per_pixel,
-                d.outcome.background, d.outcome.mono_ink};
-    return d;
-}
-
 // Frame k on its own, the whole surface.
 FrameImage WholeFrame(const Decoded& d, int k) {
     const DirtyRect all{0, 0, static_cast<int16_t>(d.format.stride - 1),
                         static_cast<int16_t>(d.format.height - 1)};
     return ConvertFrame(d.table.slots()[k].pixels, all, d.format);
-}
-
-// Shows frame k on the screen as playback does: the image of its dirty rectangle is copied over
-// what the screen showed, the frames centred by stride and height, cut to the screen. Returns the
-// part of the screen that was written.
-Region ShowFrame(FrameImage& screen, const Decoded& d, int k) {
-    DirtyRect rect = d.dirty[k];
-    FixInvertedRect(rect);
-    const FrameImage image = ConvertFrame(d.table.slots()[k].pixels, rect, d.format);
-    const int left = (screen.width - d.format.stride) / 2 + rect.left;
-    const int top = (screen.height - d.format.height) / 2 + rect.top;
-    const Region region{std::max(left, 0), std::max(top, 0),
-                        std::min(left + image.width, screen.width),
-                        std::min(top + image.height, screen.height)};
-    for (int y = region.top; y < region.bottom; ++y) {
-        for (int x = region.left; x < region.right; ++x) {
-            screen.pixels[static_cast<std::size_t>(y) * screen.width + x] =
-                image.at(x - left, y - top);
-        }
-    }
-    return region;
 }
 
 FrameImage Crop(const FrameImage& image, const Region& r) {
@@ -145,14 +82,6 @@ FrameImage Crop(const FrameImage& image, const Region& r) {
         for (int x = r.left; x < r.right; ++x) part.pixels.push_back(image.at(x, y));
     }
     return part;
-}
-
-FrameImage EmptyScreen(const Decoded& d) {
-    FrameImage screen;
-    screen.width = d.outcome.screen.width;
-    screen.height = d.outcome.screen.height;
-    screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, kScreenGrey);
-    return screen;
 }
 
 void WritePng(const std::string& path, const FrameImage& image, int scale) {
@@ -239,7 +168,7 @@ std::vector<uint8_t> JsonBytes(const Decoded& d) {
 }
 
 void RenderOne(const Job& job, const RenderSettings& s) {
-    const Decoded d = Decode(ReadDrawingFile(job.input), s, job.input);
+    const Decoded d = DecodeForScreen(ReadDrawingFile(job.input), s.target, job.input);
     if (s.format == "json") {
         WriteOutputFile(job.output, JsonBytes(d));
     } else if (s.format == "gif") {
@@ -371,8 +300,9 @@ void Run(const RenderArgs& a) {
     }
     const std::map<std::string, int> requests{{"bw", 1}, {"gray", 3}, {"color", 5}};
     const TargetSize size = ParseTargetSize(a.size);
-    const RenderSettings settings{{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps,
-                                  !a.no_animation, format, a.frame_only, a.scale};
+    const RenderSettings settings{
+        {{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps, !a.no_animation},
+        format, a.frame_only, a.scale};
     const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
     std::vector<std::string> outputs;
     for (const Job& job : jobs) {

@@ -13,13 +13,13 @@
 #include "image_files.h"
 #include "output_file.h"
 #include "player/player.h"
+#include "screen.h"
 
 namespace kova::tool {
 
 namespace {
 
 constexpr Rgb kGround{128, 128, 0};        // the viewer's display area
-constexpr Rgb kScreenGrey{170, 170, 170};  // the target screen
 constexpr Rgb kInk{255, 255, 255};         // labels
 
 // Glyphs of 5 x 7 pixels, row by row, '#' set; a character without one is a space.
@@ -135,35 +135,13 @@ std::vector<Target> Targets() {
 const Depth kDepths[] = {{1, "BLACK/WHITE"}, {3, "2-BIT GRAY"}, {5, "FULL COLOR"}};
 
 // The screen as the viewer shows it at the first paint: the target in light grey with frame 0
-// copied over it, centred by the frame's stride and fitted height.
-FrameImage Screen(const FileBuffer& file, const Target& target, const Depth& depth, const std::string& path) {
-    DecodeSettings settings{};
-    settings.file = &file;
-    settings.screen = target.screen;
-    settings.portrait = target.portrait;
-    settings.options = RenderOptions{{1, 2, 3, 4}, 3, 3, 21, depth.colour_request, 0};
-    settings.animation_on = true;
-    settings.timer_delay = kDefaultTimerDelay;
-    FrameTable table;
-    const DecodeOutcome outcome = DecodeDrawing(settings, table);
-    if (!outcome.installed) throw ToolError(path + ": not enough memory for the frames");
-
-    FrameImage screen;
-    screen.width = outcome.screen.width;
-    screen.height = outcome.screen.height;
-    screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, kScreenGrey);
-    DirtyRect rect = table.slots()[0].dirty;
-    FixInvertedRect(rect);
-    const FrameFormat format{outcome.stride, outcome.drawing.height, outcome.bits_per_pixel,
-                             outcome.background, outcome.mono_ink};
-    const FrameImage frame = ConvertFrame(table.slots()[0].pixels, rect, format);
-    const int left = (screen.width - outcome.stride) / 2 + rect.left;
-    const int top = (screen.height - outcome.drawing.height) / 2 + rect.top;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            if (left + x < screen.width && top + y < screen.height) Put(screen, left + x, top + y, frame.at(x, y));
-        }
-    }
+// copied over it.
+FrameImage Screen(const std::vector<uint8_t>& bytes, const Target& target, const Depth& depth,
+                  const std::string& path) {
+    const Decoded d =
+        DecodeForScreen(bytes, {target.screen, target.portrait, depth.colour_request, 0, true}, path);
+    FrameImage screen = EmptyScreen(d);
+    ShowFrame(screen, d, 0);
     return screen;
 }
 
@@ -177,14 +155,10 @@ void Paste(FrameImage& sheet, const FrameImage& image, int left, int top) {
 
 FrameImage ContactSheet(const std::vector<uint8_t>& bytes, const std::string& path) {
     constexpr int kGap = 8;   // around and between cells
-    FileBuffer file{};
-    std::copy(bytes.begin(), bytes.end(), file.data);
-    file.length = static_cast<int>(bytes.size());
 
     // One column per target, one row per colour depth; each cell is its two label lines over the
     // screen, and each column is as wide as its widest cell.
     const std::vector<Target> targets = Targets();
-    std::vector<std::vector<FrameImage>> screens(std::size(kDepths));
     std::vector<int> widths;
     int screen_height = 0;
     for (const Target& target : targets) {
@@ -208,7 +182,7 @@ FrameImage ContactSheet(const std::vector<uint8_t>& bytes, const std::string& pa
         for (std::size_t t = 0; t < targets.size(); ++t) {
             DrawText(sheet, left, top, targets[t].label);
             DrawText(sheet, left, top + kLineHeight, depth.label);
-            Paste(sheet, Screen(file, targets[t], depth, path), left, top + 2 * kLineHeight);
+            Paste(sheet, Screen(bytes, targets[t], depth, path), left, top + 2 * kLineHeight);
             left += widths[t] + kGap;
         }
         top += row_height + kGap;
