@@ -28,8 +28,8 @@ std::string TooLarge() {
     return "larger than the " + std::to_string(kFileBufferBytes) + "-byte limit of a drawing";
 }
 
-int ClampToInt(off_t value) {
-    return static_cast<int>(std::min<off_t>(value, 0x7FFFFFFF));
+int ClampToInt(int64_t value) {
+    return static_cast<int>(std::min<int64_t>(value, 0x7FFFFFFF));
 }
 
 void* SystemAllocate(std::size_t bytes, void*) {
@@ -46,50 +46,66 @@ std::string TooLargeMessage(const std::string& path) {
     return Fail("read", path, TooLarge()).message;
 }
 
-LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
-    buffer.length = 0;
-    std::memset(buffer.data, 0, sizeof buffer.data);
-    if (path.empty()) return {LoadStatus::NoFile, 0, {}};
-
+FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
     // Opened without blocking, so that a FIFO without a writer cannot hang the caller; a FIFO or a
     // device is refused before anything is read from it.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return Fail("open", path, Reason(errno));
+    if (fd < 0) return {"open", Reason(errno), false, 0};
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         const int error = errno;
         close(fd);
-        return Fail("open", path, Reason(error));
+        return {"open", Reason(error), false, 0};
     }
     const bool regular = S_ISREG(info.st_mode);
     if (!regular && !S_ISDIR(info.st_mode)) {
         close(fd);
-        return Fail("open", path, "not a regular file");
+        return {"open", "not a regular file", false, 0};
     }
-    if (regular && info.st_size > kFileBufferBytes) {
+    if (regular && static_cast<uint64_t>(info.st_size) > limit) {
         close(fd);
-        return Fail("read", path, TooLarge(), ClampToInt(info.st_size));
+        return {"read", {}, true, info.st_size};
     }
 
-    // One byte beyond the buffer tells a file that grew, or one without a size, from one that fits.
-    uint8_t bytes[kFileBufferBytes + 1];
+    // One byte beyond the limit tells a file that grew, or one without a size, from one that fits.
+    bytes.resize(limit + 1);
     std::size_t used = 0;
-    while (used < sizeof bytes) {
-        const ssize_t n = read(fd, bytes + used, sizeof bytes - used);
+    while (used < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
             close(fd);
-            return Fail("read", path, Reason(error));
+            bytes.clear();
+            return {"read", Reason(error), false, 0};
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
     close(fd);
-    if (used > kFileBufferBytes) return Fail("read", path, TooLarge(), static_cast<int>(used));
+    if (used > limit) {
+        bytes.clear();
+        return {"read", {}, true, static_cast<int64_t>(used)};
+    }
+    bytes.resize(used);
+    return {{}, {}, false, static_cast<int64_t>(used)};
+}
 
-    std::memcpy(buffer.data, bytes, used);
-    buffer.length = static_cast<int>(used);
+LoadResult LoadDrawingFile(const std::string& path, FileBuffer& buffer) {
+    buffer.length = 0;
+    std::memset(buffer.data, 0, sizeof buffer.data);
+    if (path.empty()) return {LoadStatus::NoFile, 0, {}};
+
+    std::string bytes;
+    const FileRead result = ReadRegularFile(path, kFileBufferBytes, bytes);
+    if (result.too_large) {
+        return Fail(result.failed_step, path, TooLarge(), ClampToInt(result.size));
+    }
+    if (!result.failed_step.empty()) return Fail(result.failed_step, path, result.reason);
+
+    std::memcpy(buffer.data, bytes.data(), bytes.size());
+    buffer.length = static_cast<int>(bytes.size());
     return {LoadStatus::Loaded, buffer.length, {}};
 }
 

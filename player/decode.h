@@ -40,6 +40,21 @@ struct LoadResult {
     std::string message;
 };
 
+// How reading a file whole went.
+struct FileRead {
+    std::string failed_step;      // empty when it was read; else "open" or "read"
+    std::string reason;           // the system's reason, or "not a regular file"; empty when
+                                  // the file is too large
+    bool too_large;               // the file holds more than the limit
+    int64_t size;                 // its size when known: bytes read, or its size on disk
+};
+
+// Reads the regular file at path into bytes, which are left empty unless it is read whole within
+// limit bytes. The file is opened without blocking and a FIFO, device or socket is refused before
+// anything is read, so that no caller ever waits on one; a directory fails in the read with the
+// system's reason.
+FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
+
 // Clears the buffer (length 0, every byte zero), then reads the file at path into it. A file over
 // kFileBufferBytes is refused and nothing of it is kept; so is one that cannot be opened or read,
 // and a FIFO, device or socket, without waiting on it. The message names the file as path gives it.
