@@ -138,8 +138,8 @@ const Depth kDepths[] = {{1, "BLACK/WHITE"}, {3, "2-BIT GRAY"}, {5, "FULL COLOR"
 // copied over it.
 FrameImage Screen(const std::vector<uint8_t>& bytes, const Target& target, const Depth& depth,
                   const std::string& path) {
-    const Decoded d =
-        DecodeForScreen(bytes, {target.screen, target.portrait, depth.colour_request, 0, true}, path);
+    const ScreenSettings settings{target.screen, target.portrait, depth.colour_request, 0, true};
+    const Decoded d = DecodeForScreen(bytes, settings, path);
     FrameImage screen = EmptyScreen(d);
     ShowFrame(screen, d, 0);
     return screen;
