@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compose/renderers.h"
+#include "raster/paint_log.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -13,6 +14,7 @@ thread_local uint8_t animation_seen = 0;  // the first Animation element has bee
 
 // The first Animation element freezes what frame 0 holds so far into every later frame.
 void CopyFrameZero(RenderContext& context) {
+    FlushPaints();
     for (int32_t i = 1; i < context.frame_count; ++i) {
         std::memmove(context.frames[i].pixels, context.frames[0].pixels, context.frame_size);
     }

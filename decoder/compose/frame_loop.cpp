@@ -5,6 +5,7 @@
 
 #include "compose/draw_element.h"
 #include "raster/element_drawer.h"
+#include "raster/paint_log.h"
 #include "raster/pixels.h"
 #include "raster/point_list.h"
 #include "raster/work_budget.h"
@@ -87,6 +88,7 @@ int32_t RenderFrames(RenderContext& context) {
     AnimationSeen() = 0;
     DrawEnabled() = 1;
     TrackDirtyRect() = 0;
+    DeferPaints() = 1;
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
@@ -97,6 +99,7 @@ int32_t RenderFrames(RenderContext& context) {
         // Later frames pass over the static prefix that frame 0 froze into them.
         if (AnimationSeen()) DrawEnabled() = 0;
         for (const DrawingElement* e = context.header->first_element; e;) e = DrawElement(context, e);
+        FlushPaints();
         if (slot.dirty.left == -1) slot.dirty = WholeSurface(context);
         uint64_t& most = context.current_frame == 0 ? decode_work.first_charged
                                                     : decode_work.most_later_charged;
@@ -104,6 +107,7 @@ int32_t RenderFrames(RenderContext& context) {
         if (FrameWorkSpent()) ++decode_work.frames_cut;
     }
     StopFrameWork();
+    DeferPaints() = 0;
 
     UnionDirtyRects(context);
     if (context.frame_count > 0) context.frames[0].dirty = WholeSurface(context);

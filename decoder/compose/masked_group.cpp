@@ -5,6 +5,7 @@
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
 #include "raster/fill.h"
+#include "raster/paint_log.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -81,6 +82,8 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
     context.bits_per_pixel = bits_per_pixel;
     context.current_frame = current_frame;
     context.frame_count = frame_count;
+    // The masks are read and released below, and the content is painted into the frame directly.
+    FlushPaints();
     // A frame whose budget ran out meanwhile draws nothing more, the masked members included.
     if (FrameWorkSpent()) return nullptr;
 

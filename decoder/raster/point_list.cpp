@@ -5,6 +5,7 @@
 
 #include "raster/fill.h"
 #include "raster/line_width.h"
+#include "raster/paint_log.h"
 #include "raster/pixels.h"
 #include "raster/work_budget.h"
 
@@ -214,8 +215,6 @@ uint8_t& TrackDirtyRect() { return track_dirty_rect; }
 
 void DrawPointList(RenderContext& context, ElementStyle& style, const Point* points, int count) {
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
-    Point min = {static_cast<int16_t>(context.stride), static_cast<int16_t>(context.height)};
-    Point max = {0, 0};
     FrameSlot& slot = context.frames[context.current_frame];
     const bool track = TrackDirtyRect() != 0;
 
@@ -231,25 +230,53 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
         }
     }
 
-    int offset = 0;
-    int colour = style.colour;
+    PointListPaint paint = {slot.pixels, track ? &slot.dirty : nullptr, context.stride,
+                            context.height, context.bits_per_pixel, pen, style.colour, 0, 0, 0,
+                            box, points, count};
     if (shadow_pass) {
         // The shadow pass paints nothing but shadows, offset down and right by twice the pen.
         if (!style.shadow) {
-            count = 0;
+            paint.count = 0;
         } else {
-            offset = 2 * pen;
-            colour = ShadowColour;
+            paint.offset = 2 * pen;
+            paint.colour = ShadowColour;
             if (style.filled) {
                 style.fill_colour = ShadowColour;
-                FillOutlineInBox(context, style, points, count, offset, offset, box);
+                paint.filled = 1;
+                paint.fill_colour = ShadowColour;
             }
         }
     } else {
-        // The fill goes first so that the outline's stamps cover its edge.
-        if (style.filled) FillOutlineInBox(context, style, points, count, 0, 0, box);
+        paint.filled = style.filled;
+        paint.fill_colour = style.filled ? style.fill_colour : 0;
         if (style.width_class == 0) style.colour = style.fill_colour;
-        colour = style.colour;
+        paint.colour = style.colour;
+    }
+    QueuePaint(paint);
+}
+
+void PaintPointList(const PointListPaint& paint) {
+    FrameSlot slot = {{-1, 0, 0, 0}, paint.pixels};
+    RenderContext context = {};
+    context.stride = paint.stride;
+    context.height = paint.height;
+    context.bits_per_pixel = paint.bits_per_pixel;
+    context.frame_count = 1;
+    context.frames = &slot;
+    const Point* points = paint.points;
+    int count = paint.count;
+    const int pen = paint.pen;
+    const int offset = paint.offset;
+    const int colour = paint.colour;
+    const bool track = paint.dirty != nullptr;
+    Point min = {static_cast<int16_t>(context.stride), static_cast<int16_t>(context.height)};
+    Point max = {0, 0};
+
+    // The fill goes first so that the outline's stamps cover its edge.
+    if (paint.filled) {
+        ElementStyle style = {};
+        style.fill_colour = paint.fill_colour;
+        FillOutlineInBox(context, style, points, count, offset, offset, paint.box);
     }
     const bool by_pixels = StraightforwardPaths() != 0;
     // Pens are 0 to 16 pixels wide; each one's rows are made once per thread.
@@ -271,7 +298,7 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
         else StampByRows(context, rows, centre, pen, colour, track, min, max);
     }
     // Merged even when nothing was painted: an untracked rectangle then comes out inverted.
-    if (track) MergeDirtyRect(slot.dirty, min, max);
+    if (track) MergeDirtyRect(*paint.dirty, min, max);
 }
 
 }  // namespace kova

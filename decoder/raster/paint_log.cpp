@@ -1,0 +1,149 @@
+#include "raster/paint_log.h"
+
+#include <cstring>
+#include <vector>
+
+#include "raster/pixels.h"
+
+namespace kova {
+namespace {
+
+// Why the log paints the same pixels and dirty rectangles as painting at once: a paint writes
+// each pixel it covers with a value fixed by its PointListPaint and reads none, so between two
+// reads a pixel ends with the value of the last paint that covers it. Leaving out a paint that
+// is recorded again later changes that for no pixel: the later copy covers the same pixels with
+// the same values, and comes after every paint the left-out one came before. The paints that
+// stay keep their order. Dirty rectangles grow by minimum and maximum, which neither order nor
+// repetition changes. So painting the last copy of each distinct paint, in the order of those
+// last copies, gives the same frame; the log is flushed before every read of a target (the copy
+// of frame 0, a masked group's masks, the end of the frame) and before any other writer of
+// pixels, and at any flush earlier than needed it only leaves out fewer paints.
+
+constexpr int kLogPaints = 4096;        // distinct paints the log holds
+constexpr int kLogPoints = 1 << 16;     // points of those paints
+constexpr uint32_t kSlots = 2 * kLogPaints;  // the hash table: a power of two, at most half full
+
+struct LoggedPaint {
+    PointListPaint paint;  // points is null: they are in the pool from first_point on
+    uint32_t first_point;
+    uint64_t hash;
+    uint32_t slot;         // its place in the hash table
+    int32_t previous;      // the paints in the order of their last copies
+    int32_t next;
+};
+
+struct PaintLog {
+    uint8_t deferring = 0;
+    std::vector<LoggedPaint> paints;
+    std::vector<Point> points;
+    std::vector<int32_t> slots;  // paint indices, -1 where free
+    int32_t first = -1;
+    int32_t last = -1;
+};
+
+thread_local PaintLog paint_log;  // the paints of the current frame not painted yet
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 29);
+}
+
+uint64_t Pair(int32_t a, int32_t b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+uint64_t PaintHash(const PointListPaint& p) {
+    uint64_t h = Mix(reinterpret_cast<uintptr_t>(p.pixels), reinterpret_cast<uintptr_t>(p.dirty));
+    h = Mix(h, Pair(p.stride, p.height));
+    h = Mix(h, Pair(p.bits_per_pixel, p.pen));
+    h = Mix(h, Pair(p.colour, p.fill_colour));
+    h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
+    for (int i = 0; i < p.count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, &p.points[i], sizeof v);
+        h = Mix(h, v);
+    }
+    return h;
+}
+
+bool SamePaint(const PointListPaint& a, const Point* a_points, const PointListPaint& b) {
+    return a.pixels == b.pixels && a.dirty == b.dirty && a.stride == b.stride &&
+           a.height == b.height && a.bits_per_pixel == b.bits_per_pixel && a.pen == b.pen &&
+           a.colour == b.colour && a.filled == b.filled && a.fill_colour == b.fill_colour &&
+           a.offset == b.offset && a.count == b.count &&
+           (a.count <= 0 || std::memcmp(a_points, b.points, sizeof(Point) * a.count) == 0);
+}
+
+void Unlink(PaintLog& log, int32_t i) {
+    LoggedPaint& e = log.paints[i];
+    if (e.previous >= 0) log.paints[e.previous].next = e.next;
+    else log.first = e.next;
+    if (e.next >= 0) log.paints[e.next].previous = e.previous;
+    else log.last = e.previous;
+}
+
+void Append(PaintLog& log, int32_t i) {
+    LoggedPaint& e = log.paints[i];
+    e.previous = log.last;
+    e.next = -1;
+    if (log.last >= 0) log.paints[log.last].next = i;
+    else log.first = i;
+    log.last = i;
+}
+
+}  // namespace
+
+uint8_t& DeferPaints() { return paint_log.deferring; }
+
+void QueuePaint(const PointListPaint& paint) {
+    PaintLog& log = paint_log;
+    if (!log.deferring || StraightforwardPaths() || paint.count > kLogPoints) {
+        FlushPaints();  // nothing recorded may come after this paint
+        PaintPointList(paint);
+        return;
+    }
+    if (log.slots.empty()) {
+        log.paints.reserve(kLogPaints);
+        log.points.reserve(kLogPoints);
+        log.slots.assign(kSlots, -1);
+    }
+    const int count = paint.count > 0 ? paint.count : 0;
+    const uint64_t hash = PaintHash(paint);
+    uint32_t slot = static_cast<uint32_t>(hash) & (kSlots - 1);
+    for (; log.slots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
+        const int32_t i = log.slots[slot];
+        const LoggedPaint& e = log.paints[i];
+        if (e.hash == hash && SamePaint(e.paint, log.points.data() + e.first_point, paint)) {
+            // A later copy of a recorded paint: only this copy will be painted, here in the order.
+            Unlink(log, i);
+            Append(log, i);
+            return;
+        }
+    }
+    if (log.paints.size() == kLogPaints || log.points.size() + count > kLogPoints) {
+        FlushPaints();
+        slot = static_cast<uint32_t>(hash) & (kSlots - 1);
+    }
+    LoggedPaint e = {paint, static_cast<uint32_t>(log.points.size()), hash, slot, -1, -1};
+    e.paint.points = nullptr;
+    log.points.insert(log.points.end(), paint.points, paint.points + count);
+    const auto i = static_cast<int32_t>(log.paints.size());
+    log.paints.push_back(e);
+    log.slots[slot] = i;
+    Append(log, i);
+}
+
+void FlushPaints() {
+    PaintLog& log = paint_log;
+    for (int32_t i = log.first; i >= 0; i = log.paints[i].next) {
+        PointListPaint paint = log.paints[i].paint;
+        paint.points = log.points.data() + log.paints[i].first_point;
+        PaintPointList(paint);
+    }
+    for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
+    log.paints.clear();
+    log.points.clear();
+    log.first = log.last = -1;
+}
+
+}  // namespace kova

@@ -1,0 +1,24 @@
+// Deferred point-list paints. Nested Groups revisit their followers, so a frame often paints the
+// same point list many times over; between two reads of the pixels only the last of those paints
+// can show, and the log paints each distinct one once.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/point_list.h"
+
+namespace kova {
+
+// While set (RenderFrames sets it for its frames), QueuePaint records paints instead of painting
+// them, and the decoder flushes the log before anything reads or writes pixels otherwise.
+uint8_t& DeferPaints();
+
+// Paints at once, or, while paints are deferred and the straightforward paths are off, records
+// a copy of the paint for FlushPaints.
+void QueuePaint(const PointListPaint& paint);
+
+// Paints the last recorded copy of each distinct paint, in the order of those last copies, and
+// empties the log.
+void FlushPaints();
+
+}  // namespace kova
