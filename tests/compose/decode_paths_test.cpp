@@ -4,9 +4,11 @@
 
 #include <random>
 
+#include "compose/element_list.h"
 #include "compose/frame_loop.h"
 #include "decode_run.h"
 #include "raster/pixels.h"
+#include "support/surface.h"
 
 namespace kova {
 namespace {
@@ -67,6 +69,159 @@ TEST(DecodePaths, RandomDrawingsDecodeAlike) {
         const auto [w, h] = sizes[round % 4];
         const int32_t request = (round / 4) % 3 * 2 + 1;
         ExpectSameBothWays(bytes, w, h, request, 3, "random drawing " + std::to_string(round));
+    }
+}
+
+// Pseudo-random element lists in which the same paints come back again and again: elements
+// drawn from a few fixed ones, nested Groups that revisit them, masked groups that read their
+// masks between the repeats, animations whose first one copies frame 0, shadows and fills.
+class RepeatingList {
+  public:
+    explicit RepeatingList(std::mt19937& random) : random_(random) {
+        for (int k = 0; k < 6; ++k) {
+            std::vector<Point> points;
+            for (int n = Uniform(2, 7); n > 0; --n) {
+                points.push_back({static_cast<int16_t>(Uniform(-6, 50)), static_cast<int16_t>(Uniform(-6, 40))});
+            }
+            points_.push_back(points);
+            bulges_.push_back(std::vector<uint8_t>(points.size()));
+            for (uint8_t& b : bulges_.back()) b = static_cast<uint8_t>(Uniform(0, 14));
+        }
+        for (int k = 0; k < 8; ++k) drawn_.push_back(Drawn(k % 6));
+        int open = 0;  // Groups and masked groups, which stay few so that visits stay bounded
+        for (int n = Uniform(6, 28); n > 0; --n) {
+            const int pick = Uniform(0, 19);
+            if (pick < 3 && open < 4) {
+                list_.elements.push_back(test::GroupOf(ElementKind::Group, static_cast<uint8_t>(Uniform(1, 3))));
+                ++open;
+            } else if (pick < 5 && open < 4) {
+                list_.elements.push_back(test::GroupOf(ElementKind::MaskedGroup, static_cast<uint8_t>(Uniform(2, 3))));
+                ++open;
+            } else if (pick < 7) {
+                list_.elements.push_back(Animated());
+            } else if (pick < 8 && !list_.elements.empty()) {
+                DrawingElement e = test::Element(ElementKind::Instance);
+                e.instance.target = static_cast<uint8_t>(Uniform(0, static_cast<int>(list_.elements.size()) - 1));
+                e.instance.x = static_cast<int16_t>(Uniform(0, 30));
+                e.instance.y = static_cast<int16_t>(Uniform(0, 30));
+                e.instance.repeated = 1;
+                e.instance.repeat_x = static_cast<uint8_t>(Uniform(0, 2));
+                e.instance.repeat_y = static_cast<uint8_t>(Uniform(0, 2));
+                e.instance.step_x = static_cast<uint8_t>(Uniform(0, 6));
+                e.instance.step_y = static_cast<uint8_t>(Uniform(0, 6));
+                list_.elements.push_back(e);
+            } else {
+                list_.elements.push_back(drawn_[static_cast<size_t>(Uniform(0, 7))]);
+            }
+        }
+        for (size_t i = 0; i + 1 < list_.elements.size(); ++i) list_.elements[i].next = &list_.elements[i + 1];
+        list_.elements.back().next = nullptr;
+    }
+
+    DrawingElement* first() { return list_.first(); }
+
+  private:
+    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+
+    DrawingElement Drawn(int k) {
+        DrawingElement e = test::Element(ElementKind::Shape);
+        const int kind = Uniform(0, 5);
+        if (kind < 2) {
+            e = test::Element(ElementKind::Stroke);
+            e.stroke.point_count = static_cast<int32_t>(points_[k].size());
+            e.stroke.points = points_[k].data();
+            if (kind == 1) {
+                e.stroke.has_bulges = 1;
+                e.stroke.bulges = bulges_[k].data();
+            }
+        } else {
+            const ShapeType types[] = {ShapeType::Circle, ShapeType::Rectangle, ShapeType::Star, ShapeType::Dot};
+            e.shape.shape_type = types[kind - 2];
+            e.shape.x = static_cast<int16_t>(Uniform(-4, 44));
+            e.shape.y = static_cast<int16_t>(Uniform(-4, 34));
+            e.shape.diameter = static_cast<uint8_t>(Uniform(2, 30));
+            e.shape.width = static_cast<int16_t>(Uniform(2, 40));
+            e.shape.height = static_cast<int16_t>(Uniform(2, 30));
+            e.shape.rotation = static_cast<int16_t>(Uniform(0, 359));
+            e.shape.rounded = static_cast<uint8_t>(Uniform(0, 1));
+            e.shape.sides_code = static_cast<uint8_t>(Uniform(0, 7));
+            e.shape.size = static_cast<uint8_t>(Uniform(2, 30));
+            e.shape.point_angle_code = static_cast<uint8_t>(Uniform(20, 60));
+        }
+        e.style_present = 1;
+        e.colour = static_cast<uint8_t>(Uniform(0, 63));
+        e.fill_colour = static_cast<uint8_t>(Uniform(0, 63));
+        e.width_class = static_cast<uint8_t>(Uniform(0, 3));
+        e.line_type = static_cast<uint8_t>(Uniform(0, 3));
+        e.filled = Uniform(0, 9) < 4;
+        e.shadow = Uniform(0, 9) < 2;
+        return e;
+    }
+
+    DrawingElement Animated() {
+        DrawingElement e = test::Element(ElementKind::Animation);
+        AnimationRecord& a = e.animation;
+        a.timed = static_cast<uint8_t>(Uniform(0, 1));
+        a.start_quarter = static_cast<uint8_t>(Uniform(0, 3));
+        a.duration_code = static_cast<uint8_t>(Uniform(0, 3));
+        a.moving = static_cast<uint8_t>(Uniform(0, 1));
+        a.move_mode = static_cast<uint8_t>(Uniform(0, 2));
+        a.target_x = static_cast<int16_t>(Uniform(0, 40));
+        a.target_y = static_cast<int16_t>(Uniform(0, 30));
+        a.rotating = static_cast<uint8_t>(Uniform(0, 1));
+        a.pivoted = static_cast<uint8_t>(Uniform(0, 1));
+        a.pivot_x = static_cast<int16_t>(Uniform(0, 40));
+        a.pivot_y = static_cast<int16_t>(Uniform(0, 30));
+        a.scaling = static_cast<uint8_t>(Uniform(0, 1));
+        a.scale_mode = static_cast<uint8_t>(Uniform(0, 2));
+        a.scale_start = static_cast<uint8_t>(Uniform(0, 15));
+        return e;
+    }
+
+    std::mt19937& random_;
+    std::vector<std::vector<Point>> points_;
+    std::vector<std::vector<uint8_t>> bulges_;
+    std::vector<DrawingElement> drawn_;
+    test::ElementList list_ = {};
+};
+
+struct SurfaceFrames {
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<DirtyRect> dirty;
+    DecodeWork work;
+};
+
+SurfaceFrames RenderList(DrawingElement* first, int stride, int height, int depth, bool shadows,
+                         bool straightforward) {
+    test::Surface s(stride, height, depth, 4, 0);
+    s.header.background_colour = 45;
+    s.header.first_element = first;
+    s.context.shadow_pass = shadows ? 1 : 0;
+    StraightforwardPaths() = straightforward ? 1 : 0;
+    RenderFrames(s.context);
+    StraightforwardPaths() = 0;
+    SurfaceFrames out = {s.buffers, {}, LastDecodeWork()};
+    for (const FrameSlot& slot : s.slots) out.dirty.push_back(slot.dirty);
+    return out;
+}
+
+TEST(DecodePaths, RepeatedPaintsBetweenMaskReadsAndFrameCopiesDecodeAlike) {
+    std::mt19937 random(20261222);
+    const int depths[] = {1, 2, 6};
+    for (int round = 0; round < 240; ++round) {
+        RepeatingList list(random);
+        const int stride = round % 2 ? 40 : 64;
+        const int height = round % 2 ? 30 : 48;
+        const bool shadows = round % 5 < 2;
+        const SurfaceFrames slow = RenderList(list.first(), stride, height, depths[round % 3], shadows, true);
+        const SurfaceFrames fast = RenderList(list.first(), stride, height, depths[round % 3], shadows, false);
+        for (size_t f = 0; f < fast.pixels.size(); ++f) {
+            ASSERT_EQ(fast.pixels[f], slow.pixels[f]) << "round " << round << " frame " << f;
+            ASSERT_EQ(fast.dirty[f], slow.dirty[f]) << "round " << round << " frame " << f;
+        }
+        EXPECT_EQ(fast.work.first_charged, slow.work.first_charged) << "round " << round;
+        EXPECT_EQ(fast.work.most_later_charged, slow.work.most_later_charged) << "round " << round;
+        EXPECT_EQ(fast.work.frames_cut, slow.work.frames_cut) << "round " << round;
     }
 }
 
