@@ -1,6 +1,5 @@
 #include "raster/paint_log.h"
 
-#include <cstring>
 #include <vector>
 
 #include "raster/pixels.h"
@@ -48,6 +47,11 @@ uint64_t Mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
+int32_t PointBits(Point p) {
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16) |
+                                static_cast<uint16_t>(p.x));
+}
+
 uint64_t Pair(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
@@ -58,20 +62,26 @@ uint64_t PaintHash(const PointListPaint& p) {
     h = Mix(h, Pair(p.bits_per_pixel, p.pen));
     h = Mix(h, Pair(p.colour, p.fill_colour));
     h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
-    for (int i = 0; i < p.count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, &p.points[i], sizeof v);
-        h = Mix(h, v);
+    // Two points at a time.
+    int i = 0;
+    for (; i + 1 < p.count; i += 2) {
+        h = Mix(h, Pair(PointBits(p.points[i]), PointBits(p.points[i + 1])));
     }
+    if (i < p.count) h = Mix(h, static_cast<uint32_t>(PointBits(p.points[i])));
     return h;
 }
 
 bool SamePaint(const PointListPaint& a, const Point* a_points, const PointListPaint& b) {
-    return a.pixels == b.pixels && a.dirty == b.dirty && a.stride == b.stride &&
-           a.height == b.height && a.bits_per_pixel == b.bits_per_pixel && a.pen == b.pen &&
-           a.colour == b.colour && a.filled == b.filled && a.fill_colour == b.fill_colour &&
-           a.offset == b.offset && a.count == b.count &&
-           (a.count <= 0 || std::memcmp(a_points, b.points, sizeof(Point) * a.count) == 0);
+    if (a.pixels != b.pixels || a.dirty != b.dirty || a.stride != b.stride ||
+        a.height != b.height || a.bits_per_pixel != b.bits_per_pixel || a.pen != b.pen ||
+        a.colour != b.colour || a.filled != b.filled || a.fill_colour != b.fill_colour ||
+        a.offset != b.offset || a.count != b.count) {
+        return false;
+    }
+    for (int i = 0; i < a.count; ++i) {
+        if (a_points[i].x != b.points[i].x || a_points[i].y != b.points[i].y) return false;
+    }
+    return true;
 }
 
 void Unlink(PaintLog& log, int32_t i) {
@@ -106,6 +116,11 @@ void QueuePaint(const PointListPaint& paint) {
         log.paints.reserve(kLogPaints);
         log.points.reserve(kLogPoints);
         log.slots.assign(kSlots, -1);
+    }
+    // Repeats of the paint recorded last are the commonest: they change nothing.
+    if (log.last >= 0 &&
+        SamePaint(log.paints[log.last].paint, log.points.data() + log.paints[log.last].first_point, paint)) {
+        return;
     }
     const int count = paint.count > 0 ? paint.count : 0;
     const uint64_t hash = PaintHash(paint);
