@@ -23,8 +23,7 @@ constexpr int kLogPoints = 1 << 16;     // points of those paints
 constexpr uint32_t kSlots = 2 * kLogPaints;  // the hash table: a power of two, at most half full
 
 struct LoggedPaint {
-    PointListPaint paint;  // points is null: they are in the pool from first_point on
-    uint32_t first_point;
+    PointListPaint paint;  // its points are a copy in the pool
     uint64_t hash;
     uint32_t slot;         // its place in the hash table
     int32_t previous;      // the paints in the order of their last copies
@@ -34,7 +33,7 @@ struct LoggedPaint {
 struct PaintLog {
     uint8_t deferring = 0;
     std::vector<LoggedPaint> paints;
-    std::vector<Point> points;
+    std::vector<Point> points;   // never beyond its first capacity, so copies stay in place
     std::vector<int32_t> slots;  // paint indices, -1 where free
     int32_t first = -1;
     int32_t last = -1;
@@ -71,7 +70,7 @@ uint64_t PaintHash(const PointListPaint& p) {
     return h;
 }
 
-bool SamePaint(const PointListPaint& a, const Point* a_points, const PointListPaint& b) {
+bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
     if (a.pixels != b.pixels || a.dirty != b.dirty || a.stride != b.stride ||
         a.height != b.height || a.bits_per_pixel != b.bits_per_pixel || a.pen != b.pen ||
         a.colour != b.colour || a.filled != b.filled || a.fill_colour != b.fill_colour ||
@@ -79,7 +78,7 @@ bool SamePaint(const PointListPaint& a, const Point* a_points, const PointListPa
         return false;
     }
     for (int i = 0; i < a.count; ++i) {
-        if (a_points[i].x != b.points[i].x || a_points[i].y != b.points[i].y) return false;
+        if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y) return false;
     }
     return true;
 }
@@ -118,17 +117,14 @@ void QueuePaint(const PointListPaint& paint) {
         log.slots.assign(kSlots, -1);
     }
     // Repeats of the paint recorded last are the commonest: they change nothing.
-    if (log.last >= 0 &&
-        SamePaint(log.paints[log.last].paint, log.points.data() + log.paints[log.last].first_point, paint)) {
-        return;
-    }
+    if (log.last >= 0 && SamePaint(log.paints[log.last].paint, paint)) return;
     const int count = paint.count > 0 ? paint.count : 0;
     const uint64_t hash = PaintHash(paint);
     uint32_t slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     for (; log.slots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
         const int32_t i = log.slots[slot];
         const LoggedPaint& e = log.paints[i];
-        if (e.hash == hash && SamePaint(e.paint, log.points.data() + e.first_point, paint)) {
+        if (e.hash == hash && SamePaint(e.paint, paint)) {
             // A later copy of a recorded paint: only this copy will be painted, here in the order.
             Unlink(log, i);
             Append(log, i);
@@ -139,22 +135,18 @@ void QueuePaint(const PointListPaint& paint) {
         FlushPaints();
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     }
-    LoggedPaint e = {paint, static_cast<uint32_t>(log.points.size()), hash, slot, -1, -1};
-    e.paint.points = nullptr;
+    const Point* copy = log.points.data() + log.points.size();
     log.points.insert(log.points.end(), paint.points, paint.points + count);
     const auto i = static_cast<int32_t>(log.paints.size());
-    log.paints.push_back(e);
+    log.paints.push_back({paint, hash, slot, -1, -1});
+    log.paints.back().paint.points = copy;
     log.slots[slot] = i;
     Append(log, i);
 }
 
 void FlushPaints() {
     PaintLog& log = paint_log;
-    for (int32_t i = log.first; i >= 0; i = log.paints[i].next) {
-        PointListPaint paint = log.paints[i].paint;
-        paint.points = log.points.data() + log.paints[i].first_point;
-        PaintPointList(paint);
-    }
+    for (int32_t i = log.first; i >= 0; i = log.paints[i].next) PaintPointList(log.paints[i].paint);
     for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
     log.paints.clear();
     log.points.clear();
