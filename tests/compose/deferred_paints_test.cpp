@@ -12,6 +12,7 @@
 namespace kova {
 namespace {
 
+using test::Circle;
 using test::Element;
 using test::ElementList;
 using test::Surface;
@@ -23,15 +24,6 @@ DrawingElement Row(std::vector<Point>& points, int x0, int x1, int y, uint8_t co
     points = {{static_cast<int16_t>(x0), static_cast<int16_t>(y)},
               {static_cast<int16_t>(x1), static_cast<int16_t>(y)}};
     return test::Stroke(points, colour);
-}
-
-DrawingElement Circle(int16_t x, int16_t y, uint8_t diameter, uint8_t colour) {
-    DrawingElement e = Element(ElementKind::Shape);
-    e.shape.shape_type = ShapeType::Circle;
-    e.shape.x = x;
-    e.shape.y = y;
-    e.shape.diameter = diameter;
-    return test::Styled(e, colour);
 }
 
 void Link(ElementList& list) {

@@ -36,6 +36,15 @@ inline DrawingElement Stroke(std::vector<Point>& points, uint8_t colour) {
     return Styled(e, colour);
 }
 
+inline DrawingElement Circle(int16_t x, int16_t y, uint8_t diameter, uint8_t colour) {
+    DrawingElement e = Element(ElementKind::Shape);
+    e.shape.shape_type = ShapeType::Circle;
+    e.shape.x = x;
+    e.shape.y = y;
+    e.shape.diameter = diameter;
+    return Styled(e, colour);
+}
+
 inline DrawingElement TimedAnimation() {
     DrawingElement e = Element(ElementKind::Animation);
     e.animation.timed = 1;

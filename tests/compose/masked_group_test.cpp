@@ -14,6 +14,7 @@
 namespace kova {
 namespace {
 
+using test::Circle;
 using test::Element;
 using test::ElementList;
 using test::Stroke;
@@ -21,15 +22,6 @@ using test::Styled;
 
 constexpr int Size = 64;
 constexpr int White = 63;
-
-DrawingElement Circle(int16_t x, int16_t y, uint8_t diameter, uint8_t colour) {
-    DrawingElement e = Element(ElementKind::Shape);
-    e.shape.shape_type = ShapeType::Circle;
-    e.shape.x = x;
-    e.shape.y = y;
-    e.shape.diameter = diameter;
-    return Styled(e, colour);
-}
 
 // A white 64 × 64 colour surface of two frames, drawing frame 1.
 struct Canvas : test::Surface {
