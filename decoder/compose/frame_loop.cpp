@@ -88,7 +88,7 @@ int32_t RenderFrames(RenderContext& context) {
     AnimationSeen() = 0;
     DrawEnabled() = 1;
     TrackDirtyRect() = 0;
-    DeferPaints() = 1;
+    const PaintDeferral deferral;
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
     // Set once frame 1 has been drawn without reaching an Animation element: then nothing of a
@@ -120,7 +120,6 @@ int32_t RenderFrames(RenderContext& context) {
         repeats_frame_one = context.current_frame == 1 && !AnimationSeen() && !StraightforwardPaths();
     }
     StopFrameWork();
-    DeferPaints() = 0;
 
     UnionDirtyRects(context);
     if (context.frame_count > 0) context.frames[0].dirty = WholeSurface(context);

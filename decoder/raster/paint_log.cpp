@@ -100,9 +100,22 @@ void Append(PaintLog& log, int32_t i) {
     log.last = i;
 }
 
+// Empties the log without painting.
+void ClearLog(PaintLog& log) {
+    for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
+    log.paints.clear();
+    log.points.clear();
+    log.first = log.last = -1;
+}
+
 }  // namespace
 
-uint8_t& DeferPaints() { return paint_log.deferring; }
+PaintDeferral::PaintDeferral() { paint_log.deferring = 1; }
+
+PaintDeferral::~PaintDeferral() {
+    ClearLog(paint_log);
+    paint_log.deferring = 0;
+}
 
 void QueuePaint(const PointListPaint& paint) {
     PaintLog& log = paint_log;
@@ -147,10 +160,7 @@ void QueuePaint(const PointListPaint& paint) {
 void FlushPaints() {
     PaintLog& log = paint_log;
     for (int32_t i = log.first; i >= 0; i = log.paints[i].next) PaintPointList(log.paints[i].paint);
-    for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
-    log.paints.clear();
-    log.points.clear();
-    log.first = log.last = -1;
+    ClearLog(log);
 }
 
 }  // namespace kova

@@ -9,9 +9,17 @@
 
 namespace kova {
 
-// While set (RenderFrames sets it for its frames), QueuePaint records paints instead of painting
-// them, and the decoder flushes the log before anything reads or writes pixels otherwise.
-uint8_t& DeferPaints();
+// While one lives (RenderFrames holds one for its frames), QueuePaint records paints instead of
+// painting them, and the decoder flushes the log before anything reads or writes pixels
+// otherwise. Paints still recorded when it ends, which only an exception leaves, are dropped
+// unpainted: none outlives the buffers it was meant for.
+class PaintDeferral {
+  public:
+    PaintDeferral();
+    ~PaintDeferral();
+    PaintDeferral(const PaintDeferral&) = delete;
+    PaintDeferral& operator=(const PaintDeferral&) = delete;
+};
 
 // Paints at once, or, while paints are deferred and the straightforward paths are off, records
 // a copy of the paint for FlushPaints.

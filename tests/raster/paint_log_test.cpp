@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "raster/fill.h"
@@ -45,11 +46,12 @@ TEST(PaintLog, AFlushPaintsTheLastCopiesInTheirOrder) {
     for (const Case& c : cases) {
         Surface s(8, 6, 6, 1, 0xFF);
         s.context.frames[0].dirty = {-1, 0, 0, 0};
-        DeferPaints() = 1;
-        for (int k : c.order) QueuePaint(k == 0 ? Stamps(s, kRow, 9, true) : Stamps(s, kColumn, 12, true));
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(s.Pixel(x, 2), White) << "painted before the flush";
-        FlushPaints();
-        DeferPaints() = 0;
+        {
+            const PaintDeferral deferral;
+            for (int k : c.order) QueuePaint(k == 0 ? Stamps(s, kRow, 9, true) : Stamps(s, kColumn, 12, true));
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(s.Pixel(x, 2), White) << "painted before the flush";
+            FlushPaints();
+        }
         EXPECT_EQ(s.Pixel(3, 2), c.crossing);
         EXPECT_EQ(s.Pixel(0, 2), 9);
         EXPECT_EQ(s.Pixel(7, 2), 9);
@@ -102,11 +104,12 @@ TEST(PaintLog, PaintsThatDifferInAnyOneFieldAreOtherPaints) {
                 PointListPaint changed = base;
                 changes[c](changed, other);
                 if (c == std::size(changes) - 1) changed.points = moved.data();
-                DeferPaints() = static_cast<uint8_t>(deferred);
+                std::optional<PaintDeferral> deferral;
+                if (deferred) deferral.emplace();
                 QueuePaint(order == 0 ? base : changed);
                 QueuePaint(order == 0 ? changed : base);
                 FlushPaints();
-                DeferPaints() = 0;
+                deferral.reset();
                 pixels[deferred][0] = s.buffers[0];
                 pixels[deferred][1] = other.buffers[0];
                 dirty[deferred][0] = s.context.frames[0].dirty;
@@ -124,7 +127,7 @@ TEST(PaintLog, AFullLogIsFlushedAndKeepsRecording) {
     // More distinct single-pixel paints than the log holds: every one of them is painted, and
     // of the repeats at (0, 0) the last one shows.
     Surface s(128, 64, 6, 1, 0xFF);
-    DeferPaints() = 1;
+    std::optional<PaintDeferral> deferral(std::in_place);
     std::vector<std::vector<Point>> points;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 128; ++x) points.push_back({{static_cast<int16_t>(x), static_cast<int16_t>(y)}});
@@ -134,7 +137,7 @@ TEST(PaintLog, AFullLogIsFlushedAndKeepsRecording) {
         QueuePaint(Stamps(s, points[0], static_cast<int>(i % 2), false));
     }
     FlushPaints();
-    DeferPaints() = 0;
+    deferral.reset();
     EXPECT_EQ(s.Pixel(0, 0), static_cast<int>((points.size() - 1) % 2));
     for (size_t i = 1; i < points.size(); ++i) {
         ASSERT_EQ(s.Pixel(points[i][0].x, points[i][0].y), static_cast<int>(i % 61)) << i;
@@ -144,13 +147,24 @@ TEST(PaintLog, AFullLogIsFlushedAndKeepsRecording) {
 TEST(PaintLog, WithoutDeferringOrOnTheStraightforwardPathsPaintsAtOnce) {
     for (int straightforward = 0; straightforward < 2; ++straightforward) {
         Surface s(8, 6, 6, 1, 0xFF);
-        DeferPaints() = straightforward;
+        std::optional<PaintDeferral> deferral;
+        if (straightforward) deferral.emplace();
         StraightforwardPaths() = static_cast<uint8_t>(straightforward);
         QueuePaint(Stamps(s, kRow, 9, false));
         EXPECT_EQ(s.Pixel(5, 2), 9);
-        DeferPaints() = 0;
         StraightforwardPaths() = 0;
     }
+}
+
+TEST(PaintLog, PaintsLeftWhenTheDeferralEndsAreDroppedUnpainted) {
+    // As when an exception leaves the frame loop: nothing recorded reaches the buffer later.
+    Surface s(8, 6, 6, 1, 0xFF);
+    {
+        const PaintDeferral deferral;
+        QueuePaint(Stamps(s, kRow, 9, false));
+    }
+    FlushPaints();
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(s.Pixel(x, 2), White) << x;
 }
 
 }  // namespace
