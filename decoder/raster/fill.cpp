@@ -37,8 +37,12 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
+// The mask scans below run for every row of every flood and paint; they are forced inline and
+// use unsigned arithmetic so that instrumented builds do not call and check them bit by bit.
+
 // The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
-uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
+[[gnu::always_inline]] inline uint64_t LoadBits(const uint8_t* mask, int64_t bytes,
+                                                int64_t first) {
     if (first >= 0 && first + 8 <= bytes) {
         uint64_t v;
         std::memcpy(&v, mask + first, 8);
@@ -53,35 +57,42 @@ uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
 
 // The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
 // holds bytes bytes. Up to 64 bits are tested at once.
-int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y, int x, int end, bool want) {
-    const int64_t row = static_cast<int64_t>(stride) * y;
-    while (x < end) {
-        const int64_t o = row + x;
-        const int shift = static_cast<int>(o % 8);
-        const uint64_t v = LoadBits(mask, bytes, o / 8) << shift;
-        const int n = std::min(64 - shift, end - x);
-        uint64_t t = want ? v : ~v;
-        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from x on
-        if (t) return x + __builtin_clzll(t);
-        x += n;
+[[gnu::always_inline]] inline int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y,
+                                          int x, int end, bool want) {
+    if (x >= end) return end;
+    const uint64_t flip = want ? 0 : ~uint64_t{0};
+    uint64_t o = static_cast<uint64_t>(stride) * static_cast<unsigned>(y) + static_cast<unsigned>(x);
+    const uint64_t stop = o + static_cast<unsigned>(end - x);
+    while (o < stop) {
+        const unsigned shift = static_cast<unsigned>(o % 8);
+        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8)) ^ flip) << shift;
+        const uint64_t n = std::min<uint64_t>(64 - shift, stop - o);
+        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from o on
+        if (t) return x + static_cast<int>(static_cast<unsigned>(__builtin_clzll(t)));
+        o += n;
+        x += static_cast<int>(n);
     }
     return end;
 }
 
 // The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
-int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride, int y, int x, bool want) {
-    const int64_t row = static_cast<int64_t>(stride) * y;
-    while (x >= 0) {
-        const int64_t o = row + x;
+[[gnu::always_inline]] inline int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride,
+                                                int y, int x, bool want) {
+    if (x < 0) return -1;
+    const uint64_t flip = want ? 0 : ~uint64_t{0};
+    const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
+    uint64_t o = row + static_cast<unsigned>(x);
+    for (;;) {
         // Bit o moves to the lowest place; the bits below it in the row sit above it.
-        const uint64_t v = LoadBits(mask, bytes, o / 8 - 7) >> (7 - o % 8);
-        const int n = std::min(57 + static_cast<int>(o % 8), x + 1);
-        uint64_t t = want ? v : ~v;
+        const unsigned low = static_cast<unsigned>(o % 8);
+        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8) - 7) ^ flip) >> (7 - low);
+        const uint64_t n = std::min<uint64_t>(57 + low, o - row + 1);
         if (n < 64) t &= (uint64_t{1} << n) - 1;
-        if (t) return x - __builtin_ctzll(t);
-        x -= n;
+        const int at = static_cast<int>(o - row);
+        if (t) return at - static_cast<int>(static_cast<unsigned>(__builtin_ctzll(t)));
+        if (o - row < n) return -1;
+        o -= n;
     }
-    return -1;
 }
 
 // ScanSeedRow by runs.
