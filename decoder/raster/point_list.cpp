@@ -203,7 +203,8 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
         const bool on = (x0 + w > 0) & (x0 < context.stride) & (top < bottom);
         rows += static_cast<uint64_t>(on) * static_cast<unsigned>(bottom - top);
     }
-    return kStampPointWork * static_cast<uint64_t>(count > 0 ? count : 0) +
+    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
+    return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
 }
 

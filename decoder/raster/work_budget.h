@@ -22,7 +22,7 @@ namespace kova {
 // (address, undefined behaviour and coverage instrumentation), well within the two seconds it
 // allows a decode.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
-constexpr uint64_t kFrameWorkBudget = 20'000'000;
+constexpr uint64_t kFrameWorkBudget = 24'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
@@ -43,24 +43,26 @@ constexpr uint64_t kTraceWork = 160;
 constexpr uint64_t kArcWork = 800;
 constexpr uint64_t kTraceStepWork = 20;
 constexpr uint64_t kWalkStepWork = 80;
-constexpr uint64_t kEllipseRowWork = 60;
+constexpr uint64_t kEllipseRowWork = 10;
 // Each vertex of a polygon's or star's outline.
 constexpr uint64_t kVertexWork = 400;
-// Each painted point list, each point it stamps, and each row of a stamp on the surface with
-// its up to w positions (a width-w pen has w rows).
+// Each painted point list; each point it stamps, and more for a pen wider than one pixel, whose
+// stamp is a shape rather than one pixel; each row of a stamp on the surface, and each of its up
+// to w positions (a width-w pen has w rows).
 constexpr uint64_t kPaintWork = 320;
-constexpr uint64_t kStampPointWork = 80;
-constexpr uint64_t kStampRowWork = 80;
-constexpr uint64_t kStampWork = 4;
+constexpr uint64_t kStampPointWork = 120;
+constexpr uint64_t kWidePenPointWork = 80;
+constexpr uint64_t kStampRowWork = 30;
+constexpr uint64_t kStampWork = 2;
 // A fill: each point of its outline, and each row and each mask byte (eight pixels) of the region
 // it floods and paints: the outline's grown box, or the whole surface.
 constexpr uint64_t kFillPointWork = 60;
 constexpr uint64_t kFillRowWork = 150;
-constexpr uint64_t kFillByteWork = 30;
+constexpr uint64_t kFillByteWork = 8;
 // A masked group: each row and each byte of its two whole-surface masks, which are cleared,
 // flooded, combined and painted.
-constexpr uint64_t kMaskRowWork = 200;
-constexpr uint64_t kMaskByteWork = 40;
+constexpr uint64_t kMaskRowWork = 120;
+constexpr uint64_t kMaskByteWork = 24;
 
 // Starts a frame with the whole budget of the first frame or of a later one, charges metered.
 // Until the first call, and after StopFrameWork, charges are not metered: primitives used on
