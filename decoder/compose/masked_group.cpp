@@ -15,8 +15,8 @@ namespace {
 
 // A masked group draws its members, which may be masked groups themselves, while it holds its
 // masks; so each nesting depth has its own pair of buffers, kept for the thread's later visits
-// instead of being allocated and zero-filled for every visit. Each visit charges at least 40 units
-// a mask byte first, so a frame's budget bounds what all depths together hold.
+// instead of being allocated and zero-filled for every visit. Each visit is charged for every mask
+// byte first, so a frame's budget bounds what all depths together hold.
 struct DepthMasks {
     std::unique_ptr<uint8_t[]> bits[2];
     size_t capacity = 0;
