@@ -89,7 +89,19 @@ int32_t RenderFrames(RenderContext& context) {
     TrackDirtyRect() = 0;
     SetElementDrawer(&DrawElement);  // dotted lines draw their dots through the dispatcher
 
+    // Set once frame 1 has been drawn without reaching an Animation element: then nothing of a
+    // later frame's walk depends on its number. Frames 1 and up start as the same background
+    // with the same budget and no shadow pass, so each is drawn exactly as frame 1 was, with the
+    // same charges and the same cut, and is copied from it instead.
+    bool repeats_frame_one = false;
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
+        if (repeats_frame_one) {
+            FrameSlot& slot = context.frames[context.current_frame];
+            std::memcpy(slot.pixels, context.frames[1].pixels, context.frame_size);
+            slot.dirty = context.frames[1].dirty;
+            if (FrameWorkSpent()) ++decode_work.frames_cut;
+            continue;
+        }
         StartFrameWork(context.current_frame == 0);
         if (context.shadow_pass & 1) ShadowPass(context);
         FrameSlot& slot = context.frames[context.current_frame];
@@ -102,6 +114,7 @@ int32_t RenderFrames(RenderContext& context) {
                                                     : decode_work.most_later_charged;
         most = std::max(most, FrameWorkCharged());
         if (FrameWorkSpent()) ++decode_work.frames_cut;
+        repeats_frame_one = context.current_frame == 1 && !AnimationSeen() && !StraightforwardPaths();
     }
     StopFrameWork();
 

@@ -1,5 +1,6 @@
-// The decoder's fast paths (row runs, byte-wise floods and masks, box-limited fills) draw exactly
-// the frames of its straightforward pixel-by-pixel paths, on whole decodes.
+// The decoder's fast paths (row runs, byte-wise floods and masks, box-limited fills, later frames
+// of a drawing without animation copied from frame 1) draw exactly the frames of its
+// straightforward pixel-by-pixel paths, on whole decodes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,9 +50,10 @@ TEST(DecodePaths, TheGalleryDecodesAlikeAtEveryDepth) {
     }
 }
 
+// Three frames, so that a frame cut by the budget is also repeated from frame 1.
 TEST(DecodePaths, TheWorstDrawingsFoundDecodeAlike) {
     for (const auto& path : test::DrawingsIn(KOVA_WORST_DIR)) {
-        ExpectSameBothWays(test::ReadDrawing(path), 160, 120, 5, 2, path.filename().string());
+        ExpectSameBothWays(test::ReadDrawing(path), 160, 120, 5, 3, path.filename().string());
     }
 }
 
