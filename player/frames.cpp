@@ -42,22 +42,21 @@ Rgb Paper(const FrameFormat& format) {
     return format.bits_per_pixel == 6 ? ExpandColour(format.background) : kWhite;
 }
 
-// An image of the rectangle's size all in the paper; empty for an empty or inverted rectangle.
-FrameImage PaperImage(const DirtyRect& rect, const FrameFormat& format) {
+// An image of the rectangle's size with no pixels yet; 0 x 0 for an empty or inverted rectangle.
+FrameImage SizedImage(const DirtyRect& rect) {
     FrameImage image;
     image.width = std::max(0, rect.right - rect.left + 1);
     image.height = std::max(0, rect.bottom - rect.top + 1);
-    if (image.width == 0 || image.height == 0) {
-        image.width = image.height = 0;
-        return image;
-    }
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Paper(format));
+    if (image.width == 0 || image.height == 0) image.width = image.height = 0;
     return image;
 }
 
-}  // namespace
-
-namespace {
+// An image of the rectangle's size all in the paper.
+FrameImage PaperImage(const DirtyRect& rect, const FrameFormat& format) {
+    FrameImage image = SizedImage(rect);
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Paper(format));
+    return image;
+}
 
 // A colour's three bytes in memory order, in the low 24 bits of a word.
 uint32_t Packed(Rgb c) { return c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16); }
@@ -141,13 +140,8 @@ void ConvertRow(const uint8_t* buffer, const FrameFormat& format, const uint32_t
 // The image is built a row at a time in a row buffer and appended whole, so that every pixel is
 // written once in the row and copied once into the image.
 FrameImage ConvertFrame(const uint8_t* buffer, const DirtyRect& rect, const FrameFormat& format) {
-    FrameImage image;
-    image.width = std::max(0, rect.right - rect.left + 1);
-    image.height = std::max(0, rect.bottom - rect.top + 1);
-    if (image.width == 0 || image.height == 0) {
-        image.width = image.height = 0;
-        return image;
-    }
+    FrameImage image = SizedImage(rect);
+    if (image.width == 0) return image;
     const auto width = static_cast<std::size_t>(image.width);
     const std::vector<Rgb> paper_row(width, Paper(format));
     image.pixels.reserve(width * image.height);
