@@ -57,8 +57,9 @@ constexpr uint64_t kWidePenPointWork = 80;
 constexpr uint64_t kStampRowWork = 30;
 constexpr uint64_t kStampWork = 2;
 // A fill: each point of its outline, and each row and each mask byte (eight pixels) of the region
-// it floods and paints: the outline's grown box, or the whole surface. Floods go a row at a time;
-// a byte's weight is mostly that of painting its eight pixels.
+// it floods and paints: the outline's box grown by a pixel and cut to the surface, or the whole
+// surface where that box holds the bottom-left pixel or parts the rest of the surface in two.
+// Floods go a row at a time; a byte's weight is mostly that of painting its eight pixels.
 constexpr uint64_t kFillPointWork = 60;
 constexpr uint64_t kFillRowWork = 150;
 constexpr uint64_t kFillByteWork = 8;
