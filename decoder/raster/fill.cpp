@@ -37,8 +37,12 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
+// The mask scans below run for every row of every flood and paint; they are forced inline and
+// use unsigned arithmetic so that instrumented builds do not call and check them bit by bit.
+
 // The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
-uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
+[[gnu::always_inline]] inline uint64_t LoadBits(const uint8_t* mask, int64_t bytes,
+                                                int64_t first) {
     if (first >= 0 && first + 8 <= bytes) {
         uint64_t v;
         std::memcpy(&v, mask + first, 8);
@@ -53,35 +57,42 @@ uint64_t LoadBits(const uint8_t* mask, int64_t bytes, int64_t first) {
 
 // The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
 // holds bytes bytes. Up to 64 bits are tested at once.
-int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y, int x, int end, bool want) {
-    const int64_t row = static_cast<int64_t>(stride) * y;
-    while (x < end) {
-        const int64_t o = row + x;
-        const int shift = static_cast<int>(o % 8);
-        const uint64_t v = LoadBits(mask, bytes, o / 8) << shift;
-        const int n = std::min(64 - shift, end - x);
-        uint64_t t = want ? v : ~v;
-        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from x on
-        if (t) return x + __builtin_clzll(t);
-        x += n;
+[[gnu::always_inline]] inline int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y,
+                                          int x, int end, bool want) {
+    if (x >= end) return end;
+    const uint64_t flip = want ? 0 : ~uint64_t{0};
+    uint64_t o = static_cast<uint64_t>(stride) * static_cast<unsigned>(y) + static_cast<unsigned>(x);
+    const uint64_t stop = o + static_cast<unsigned>(end - x);
+    while (o < stop) {
+        const unsigned shift = static_cast<unsigned>(o % 8);
+        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8)) ^ flip) << shift;
+        const uint64_t n = std::min<uint64_t>(64 - shift, stop - o);
+        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from o on
+        if (t) return x + static_cast<int>(static_cast<unsigned>(__builtin_clzll(t)));
+        o += n;
+        x += static_cast<int>(n);
     }
     return end;
 }
 
 // The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
-int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride, int y, int x, bool want) {
-    const int64_t row = static_cast<int64_t>(stride) * y;
-    while (x >= 0) {
-        const int64_t o = row + x;
+[[gnu::always_inline]] inline int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride,
+                                                int y, int x, bool want) {
+    if (x < 0) return -1;
+    const uint64_t flip = want ? 0 : ~uint64_t{0};
+    const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
+    uint64_t o = row + static_cast<unsigned>(x);
+    for (;;) {
         // Bit o moves to the lowest place; the bits below it in the row sit above it.
-        const uint64_t v = LoadBits(mask, bytes, o / 8 - 7) >> (7 - o % 8);
-        const int n = std::min(57 + static_cast<int>(o % 8), x + 1);
-        uint64_t t = want ? v : ~v;
+        const unsigned low = static_cast<unsigned>(o % 8);
+        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8) - 7) ^ flip) >> (7 - low);
+        const uint64_t n = std::min<uint64_t>(57 + low, o - row + 1);
         if (n < 64) t &= (uint64_t{1} << n) - 1;
-        if (t) return x - __builtin_ctzll(t);
-        x -= n;
+        const int at = static_cast<int>(o - row);
+        if (t) return at - static_cast<int>(static_cast<unsigned>(__builtin_ctzll(t)));
+        if (o - row < n) return -1;
+        o -= n;
     }
-    return -1;
 }
 
 // ScanSeedRow by runs.
@@ -304,15 +315,22 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
         b.y1 = std::max<int>(b.y1, points[i].y);
     }
     b.empty = b.x1 < 0;
-    b.across_surface = !b.empty && (b.x0 < 1 || b.y0 < 1 || b.x1 > context.stride - 2 ||
-                                    b.y1 > context.height - 2);
+    const bool full_width = b.x0 == 0 && b.x1 == context.stride - 1;
+    const bool full_height = b.y0 == 0 && b.y1 == context.height - 1;
+    b.across_surface = !b.empty && ((b.x0 == 0 && b.y1 == context.height - 1) ||
+                                    (full_width && b.y0 > 0 && b.y1 < context.height - 1) ||
+                                    (full_height && b.x0 > 0 && b.x1 < context.stride - 1));
     return b;
 }
 
 uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count) {
     if (b.empty) return 0;
-    const uint64_t width = b.across_surface ? context.stride : b.x1 - b.x0 + 3;
-    const uint64_t rows = b.across_surface ? context.height : b.y1 - b.y0 + 3;
+    const uint64_t width = b.across_surface ? context.stride
+                                            : std::min(b.x1 + 1, context.stride - 1) -
+                                                  std::max(b.x0 - 1, 0) + 1;
+    const uint64_t rows = b.across_surface ? context.height
+                                           : std::min(b.y1 + 1, context.height - 1) -
+                                                 std::max(b.y0 - 1, 0) + 1;
     return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
            kFillPointWork * static_cast<uint64_t>(count);
 }
@@ -422,21 +440,25 @@ void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style,
     FillAcrossSurface(context, style, points, count, dx, dy, false);
 }
 
-// A small outline is filled within its own box, grown by a one-pixel ring, instead of across the
-// whole surface; the painted pixels are the same:
+// An outline is filled within its own box, grown by a one-pixel ring and cut to the surface,
+// instead of across the whole surface, wherever the painted pixels are the same:
 // - With no outline pixel on the surface every pixel is clear and reachable from the corner, so
 //   nothing is painted.
-// - Otherwise let the outline's pixels span the box [x0, x1] × [y0, y1]. When the grown box still
-//   lies on the surface (x0 ≥ 1, y0 ≥ 1, x1 ≤ stride - 2, y1 ≤ height - 2), the outline touches no
-//   surface edge, so everything outside it is clear and forms one connected frame around it that
-//   holds the bottom-left pixel; the whole-surface flood covers all of it and paints nothing there.
-// - A clear path from outside into the box enters it from a 4-neighbour outside the box, which is
-//   a ring pixel; so a box pixel is flooded exactly when a clear path inside the grown box joins
-//   it to the ring. The ring is clear and connected, so a flood of the grown box from any one
-//   ring pixel (its bottom-left one) reaches the whole ring and exactly those pixels.
+// - Otherwise let the outline's pixels span the box B = [x0, x1] × [y0, y1]. Every pixel of the
+//   surface outside B is clear. Outside B the surface is made of the strips left of, right of,
+//   above and below B; each is a clear rectangle, and two of them that are both there meet beyond
+//   a corner of B, except the strips left and right of a B that spans every row, and the strips
+//   above and below a B that spans every column. Apart from those cases, and when B does not hold
+//   the bottom-left pixel, everything outside B is one clear connected region that holds the
+//   bottom-left pixel: the whole-surface flood covers all of it and paints nothing there.
+// - A clear path from outside into B enters it from a 4-neighbour outside B, which is a pixel of
+//   the ring around B on the surface; so a pixel of B is flooded exactly when a clear path inside
+//   the grown box joins it to the ring. Each side of the ring that lies on the surface is a clear
+//   line, and all of them are flooded, so a flood of the grown box from one pixel of each side
+//   reaches exactly those pixels.
 // - What stays clear and unflooded in the grown box is the inside, painted shifted as before.
-// An outline on or next to an edge (a line across the surface, the bottom-left pixel itself) can
-// cut the surface apart, and is filled across the whole surface.
+// In the other cases (a line across the surface, an outline round the bottom-left pixel), the
+// fill floods the whole surface.
 void FillOutline(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy) {
     FillOutlineInBox(context, style, points, count, dx, dy, FindOutlineBox(context, points, count));
@@ -454,28 +476,40 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         return;
     }
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
-    if (x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
+    const bool whole_ring =
+        x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2;
+    if (whole_ring && x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
-    // The grown box as a surface of its own: (0, 0) is the surface pixel (x0 - 1, y0 - 1). It is
-    // no larger than the surface, so it fits the fixed mask whenever the surface does.
+    // The grown box cut to the surface, as a surface of its own: (0, 0) is the surface pixel
+    // (gx, gy). It is no larger than the surface, so it fits the fixed mask whenever the surface
+    // does.
+    const int gx = std::max(x0 - 1, 0);
+    const int gy = std::max(y0 - 1, 0);
     RenderContext box = {};
-    box.stride = x1 - x0 + 3;
-    box.height = y1 - y0 + 3;
+    box.stride = std::min(x1 + 1, context.stride - 1) - gx + 1;
+    box.height = std::min(y1 + 1, context.height - 1) - gy + 1;
     SurfaceMask storage;
     uint8_t* mask = ClearSurfaceMask(storage, box);
     for (int i = 0; i < count; ++i) {
         if (!OnSurface(context, points[i])) continue;
-        const Point p = {static_cast<int16_t>(points[i].x - x0 + 1), static_cast<int16_t>(points[i].y - y0 + 1)};
+        const Point p = {static_cast<int16_t>(points[i].x - gx), static_cast<int16_t>(points[i].y - gy)};
         PlotPixel(mask, box.stride, p, 0, 1);
     }
+    // One seed on each side of the ring that lies on the surface.
     SeedStack seeds;
-    PushCornerSeed(box, seeds);
+    const auto seed = [&](int x, int y) {
+        PushSeed(seeds, {static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    };
+    if (x0 >= 1) seed(0, 0);
+    if (y0 >= 1) seed(box.stride - 1, 0);
+    if (x1 <= context.stride - 2) seed(box.stride - 1, box.height - 1);
+    if (y1 <= context.height - 2) seed(0, box.height - 1);
     FloodFillRuns(box, mask, seeds);
-    // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
+    // Box pixel (x, y) is surface pixel (x + gx, y + gy).
     PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
-                context.frames[context.current_frame].pixels, dx + x0 - 1, dy + y0 - 1, 0);
+                    context.frames[context.current_frame].pixels, dx + gx, dy + gy, 0);
 }
 
 }  // namespace kova

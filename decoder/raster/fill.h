@@ -65,7 +65,8 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
                int dx, int dy, int paint_set);
 
 // The box of an outline's points on the surface, and whether a fill must flood the whole surface
-// (an outline on or next to an edge) rather than the box grown by one pixel.
+// rather than the box grown by one pixel (and cut to the surface): when the box holds the
+// bottom-left pixel or parts the rest of the surface in two.
 struct OutlineBox {
     int x0, y0, x1, y1;
     bool empty;                   // no point lies on the surface: a fill paints nothing

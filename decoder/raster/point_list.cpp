@@ -194,16 +194,18 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                    int offset) {
     const int w = pen > 1 ? pen : 1;
     const int h = (w - 1) / 2;
+    // Written without branches: this runs for every point of every painted list.
     uint64_t rows = 0;
     for (int i = 0; i < count; ++i) {
         const int x0 = points[i].x + offset - h;
         const int y0 = points[i].y + offset - h;
-        if (x0 + w <= 0 || x0 >= context.stride) continue;
-        const int top = std::max(y0, 0);
-        const int bottom = std::min(y0 + w, context.height);
-        if (top < bottom) rows += static_cast<uint64_t>(bottom - top);
+        const int top = y0 > 0 ? y0 : 0;
+        const int bottom = y0 + w < context.height ? y0 + w : context.height;
+        const bool on = (x0 + w > 0) & (x0 < context.stride) & (top < bottom);
+        rows += static_cast<uint64_t>(on) * static_cast<unsigned>(bottom - top);
     }
-    return kStampPointWork * static_cast<uint64_t>(count > 0 ? count : 0) +
+    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
+    return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
 }
 

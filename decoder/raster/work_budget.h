@@ -5,10 +5,13 @@
 // stays, and the next frame starts with the whole budget again.
 //
 // The charges are computed from the drawing, the settings and the surface alone (never from time,
-// memory or the code paths taken), so every build draws the same frames. A unit is about a tenth
-// of a nanosecond of a release build; the weights below were measured on hostile drawings that
-// each repeat one kind of work until the budget ends them, so that each kind costs about as long
-// per unit as the others (benchmarks/worst holds them).
+// memory or the code paths taken), so every build draws the same frames. A unit is at most about
+// a tenth of a nanosecond of a release build and a third of a nanosecond of a fuzzing build
+// (address, undefined behaviour and coverage instrumentation). The weights below were measured in
+// both on hostile drawings that each do one kind of work until the budget ends them, most of them
+// animated drawings whose draws all differ (benchmarks/worst holds them): each kind is weighted so
+// that it costs no more per unit in the fuzzing build than the slowest, pens' stamps, whose weights
+// follow their measured cost of a point and of a row.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +20,11 @@ namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
-// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes well under a
-// fifth of a second in a release build, and about 0.6 seconds at most in a fuzzing build
-// (address, undefined behaviour and coverage instrumentation), well within the two seconds it
-// allows a decode.
+// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
+// a fifth of a second in a release build and a little over half a second in a fuzzing build,
+// within the two seconds it allows a decode with room for a loaded machine.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
-constexpr uint64_t kFrameWorkBudget = 20'000'000;
+constexpr uint64_t kFrameWorkBudget = 24'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
@@ -43,24 +45,28 @@ constexpr uint64_t kTraceWork = 160;
 constexpr uint64_t kArcWork = 800;
 constexpr uint64_t kTraceStepWork = 20;
 constexpr uint64_t kWalkStepWork = 80;
-constexpr uint64_t kEllipseRowWork = 60;
+constexpr uint64_t kEllipseRowWork = 10;
 // Each vertex of a polygon's or star's outline.
 constexpr uint64_t kVertexWork = 400;
-// Each painted point list, each point it stamps, and each row of a stamp on the surface with
-// its up to w positions (a width-w pen has w rows).
+// Each painted point list; each point it stamps, and more for a pen wider than one pixel, whose
+// stamp is a shape rather than one pixel; each row of a stamp on the surface, and each of its up
+// to w positions (a width-w pen has w rows).
 constexpr uint64_t kPaintWork = 320;
-constexpr uint64_t kStampPointWork = 80;
-constexpr uint64_t kStampRowWork = 80;
-constexpr uint64_t kStampWork = 4;
+constexpr uint64_t kStampPointWork = 120;
+constexpr uint64_t kWidePenPointWork = 80;
+constexpr uint64_t kStampRowWork = 30;
+constexpr uint64_t kStampWork = 2;
 // A fill: each point of its outline, and each row and each mask byte (eight pixels) of the region
-// it floods and paints: the outline's grown box, or the whole surface.
+// it floods and paints: the outline's box grown by a pixel and cut to the surface, or the whole
+// surface where that box holds the bottom-left pixel or parts the rest of the surface in two.
+// Floods go a row at a time; a byte's weight is mostly that of painting its eight pixels.
 constexpr uint64_t kFillPointWork = 60;
 constexpr uint64_t kFillRowWork = 150;
-constexpr uint64_t kFillByteWork = 30;
+constexpr uint64_t kFillByteWork = 8;
 // A masked group: each row and each byte of its two whole-surface masks, which are cleared,
 // flooded, combined and painted.
-constexpr uint64_t kMaskRowWork = 200;
-constexpr uint64_t kMaskByteWork = 40;
+constexpr uint64_t kMaskRowWork = 120;
+constexpr uint64_t kMaskByteWork = 24;
 
 // Starts a frame with the whole budget of the first frame or of a later one, charges metered.
 // Until the first call, and after StopFrameWork, charges are not metered: primitives used on

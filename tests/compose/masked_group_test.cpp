@@ -213,3 +213,53 @@ TEST(DrawMaskedGroup, TheOutlinesBoxPaintsWhatTheWholeSurfacePaints) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// The decoder keeps one pair of masks for each nesting depth and reuses it on later visits; what
+// an earlier visit left in them never shows. Random nested masked groups are drawn on one thread
+// with the reused masks and with masks zero-filled for every visit, and give the same frames.
+TEST(DrawMaskedGroup, ReusedMasksDrawWhatFreshMasksDraw) {
+    std::srand(20261228);
+    auto uniform = [](int lo, int hi) { return lo + std::rand() % (hi - lo + 1); };
+    auto points = [&] {
+        std::vector<Point> p;
+        for (int n = uniform(2, 5); n > 0; --n) {
+            p.push_back({static_cast<int16_t>(uniform(-4, Size + 4)),
+                         static_cast<int16_t>(uniform(-4, Size + 4))});
+        }
+        return p;
+    };
+    auto circle = [&](uint8_t colour) {
+        return Circle(static_cast<int16_t>(uniform(0, Size)), static_cast<int16_t>(uniform(0, Size)),
+                      static_cast<uint8_t>(uniform(8, 70)), colour);
+    };
+    for (int round = 0; round < 200; ++round) {
+        // An outer masked group of an outline and three members, the first of them a masked
+        // group of its own outline and member.
+        std::vector<Point> inner_points = points(), outer_points = points();
+        DrawingElement inner_member = Stroke(inner_points, static_cast<uint8_t>(uniform(0, 62)));
+        inner_member.width_class = static_cast<uint8_t>(uniform(0, 3));
+        DrawingElement outer_member = Stroke(outer_points, static_cast<uint8_t>(uniform(0, 62)));
+        outer_member.width_class = static_cast<uint8_t>(uniform(0, 3));
+        ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 4),
+                            circle(48), test::GroupOf(ElementKind::MaskedGroup, 2), circle(5),
+                            inner_member, outer_member};
+        std::vector<uint8_t> frames[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            if (fresh) SetMaskAllocator(&CountingAllocate, &CountingRelease);
+            fail_on = 0;
+            outstanding = 0;
+            Canvas canvas;
+            DrawMaskedGroup(canvas.context, list.at(1), 4);
+            SetMaskAllocator(nullptr, nullptr);
+            EXPECT_EQ(outstanding, 0);
+            frames[fresh] = canvas.buffers[1];
+        }
+        ASSERT_EQ(frames[0], frames[1]) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace kova

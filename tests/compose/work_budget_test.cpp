@@ -109,9 +109,21 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
     }
 }
 
+// Ordinary drawings that the budget once cut short render whole: 41 records of filled shapes in
+// masked groups, at the size and frame count of the worst drawings below.
+TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
+    const auto paths = test::DrawingsIn(KOVA_ORDINARY_DIR);
+    ASSERT_FALSE(paths.empty());
+    for (const auto& path : paths) {
+        test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
+        EXPECT_EQ(LastDecodeWork().frames_cut, 0) << path;
+    }
+}
+
 // The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
-// grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files and
-// an ordinary drawing of filled shapes in masked groups.
+// grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files, and
+// animated drawings whose every draw differs: copies at distinct offsets of long strokes in each
+// pen, of bulged strokes, of ellipses and of filled shapes, and distinct masked groups.
 // Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
 // decode that exploded would make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {

@@ -110,7 +110,7 @@ TEST(FillOutline, TheBoxFillAgreesOnItsBorderCases) {
     // bottom-left pixel, or is the whole surface; lines that cut the surface apart, one of them
     // shutting the bottom-left pixel into its own corner; hooks that close a region against one
     // edge; a lone point; a point on the bottom-left
-    // pixel; points only off the surface; no points.
+    // pixel; points only off the surface; no points; boxes on one, two or three edges.
     auto path = [](std::initializer_list<Point> corners) {
         std::vector<Point> out;
         for (auto p = corners.begin(); p + 1 < corners.end(); ++p) TraceLine(p[0], p[1], out);
@@ -126,6 +126,13 @@ TEST(FillOutline, TheBoxFillAgreesOnItsBorderCases) {
         path({P(0, 3), P(5, 3), P(5, 8), P(0, 8)}), path({P(3, 0), P(3, 4), P(8, 4), P(8, 0)}),
         path({P(15, 2), P(11, 2), P(11, 6), P(15, 6)}), path({P(4, 11), P(4, 8), P(9, 8), P(9, 11)}),
         {P(7, 6)}, {P(0, 11)}, {P(-1, 4), P(16, 4), P(3, 12)}, {},
+        // Boxes on one or two edges that leave the rest of the surface in one piece, and boxes
+        // that span every column or every row yet leave one strip or none beside them.
+        square(0, 2, 6, 8), square(0, 0, 6, 8), square(5, 0, 15, 7), square(6, 3, 15, 11),
+        square(3, 4, 15, 8), square(2, 0, 9, 11), square(0, 0, 15, 6), square(0, 4, 15, 11),
+        square(0, 0, 7, 11), square(5, 0, 15, 11), square(0, 3, 6, 11),
+        path({P(0, 2), P(6, 2), P(6, 9), P(0, 9)}), path({P(15, 1), P(15, 10), P(3, 10), P(3, 4)}),
+        path({P(0, 0), P(15, 11)}), path({P(15, 0), P(0, 11)}),
     };
     int index = 0;
     for (const std::vector<Point>& points : outlines) {
