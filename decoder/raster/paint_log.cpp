@@ -61,12 +61,15 @@ uint64_t PaintHash(const PointListPaint& p) {
     h = Mix(h, Pair(p.bits_per_pixel, p.pen));
     h = Mix(h, Pair(p.colour, p.fill_colour));
     h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
-    // Two points at a time.
+    // Four points a step in two independent products; Mix then folds their high bits down.
+    uint64_t a = 1, b = 2;
     int i = 0;
-    for (; i + 1 < p.count; i += 2) {
-        h = Mix(h, Pair(PointBits(p.points[i]), PointBits(p.points[i + 1])));
+    for (; i + 3 < p.count; i += 4) {
+        a = (a ^ Pair(PointBits(p.points[i]), PointBits(p.points[i + 1]))) * 0x9E3779B97F4A7C15u;
+        b = (b ^ Pair(PointBits(p.points[i + 2]), PointBits(p.points[i + 3]))) * 0xC2B2AE3D27D4EB4Fu;
     }
-    if (i < p.count) h = Mix(h, static_cast<uint32_t>(PointBits(p.points[i])));
+    for (; i < p.count; ++i) a = (a ^ static_cast<uint32_t>(PointBits(p.points[i]))) * 0x9E3779B97F4A7C15u;
+    h = Mix(Mix(h, a), b);
     return h;
 }
 
