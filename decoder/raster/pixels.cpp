@@ -87,14 +87,26 @@ void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, in
             }
         }
         if (n >= 4) {
-            // One group of four, then doubling copies of the groups written so far.
-            SixBitPattern(c, b);
+            // Whole groups of four: 24 bytes at a time as three words, then byte by byte.
+            uint8_t pattern[3];
+            SixBitPattern(c, pattern);
             const int64_t whole = n / 4 * 3;
-            int64_t done = 3;
-            while (done < whole) {
-                const int64_t k = std::min(done, whole - done);
-                std::memcpy(b + done, b, static_cast<size_t>(k));
-                done += k;
+            int64_t i = 0;
+            if (whole >= 24) {
+                uint8_t period[24];
+                for (int k = 0; k < 24; ++k) period[k] = pattern[k % 3];
+                uint64_t words[3];
+                std::memcpy(words, period, sizeof words);
+                for (; i + 24 <= whole; i += 24) {
+                    std::memcpy(b + i, &words[0], 8);
+                    std::memcpy(b + i + 8, &words[1], 8);
+                    std::memcpy(b + i + 16, &words[2], 8);
+                }
+            }
+            for (; i < whole; i += 3) {
+                b[i] = pattern[0];
+                b[i + 1] = pattern[1];
+                b[i + 2] = pattern[2];
             }
             b += whole;
             n %= 4;
