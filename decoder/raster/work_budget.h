@@ -24,7 +24,7 @@ namespace kova {
 // a fifth of a second in a release build and a little over half a second in a fuzzing build,
 // within the two seconds it allows a decode with room for a loaded machine.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
-constexpr uint64_t kFrameWorkBudget = 24'000'000;
+constexpr uint64_t kFrameWorkBudget = 32'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
