@@ -21,8 +21,8 @@ namespace kova {
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
 // first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
-// a fifth of a second in a release build and a little over half a second in a fuzzing build,
-// within the two seconds it allows a decode with room for a loaded machine.
+// a quarter of a second in a release build and about 0.75 seconds in a fuzzing build, within the
+// two seconds it allows a decode with room for a loaded machine.
 constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
 constexpr uint64_t kFrameWorkBudget = 32'000'000;
 

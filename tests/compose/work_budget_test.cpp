@@ -122,8 +122,8 @@ TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
 
 // The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
 // grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files, and
-// animated drawings whose every draw differs: copies at distinct offsets of long strokes in each
-// pen, of bulged strokes, of ellipses and of filled shapes, and distinct masked groups.
+// animated drawings that draw anew in every frame: copies at distinct offsets of long strokes in
+// each pen, of bulged strokes, of ellipses and of filled shapes, and masked groups nested in Groups.
 // Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
 // decode that exploded would make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
