@@ -109,8 +109,10 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
     }
 }
 
-// Ordinary drawings that the budget once cut short render whole: 41 records of filled shapes in
-// masked groups, at the size and frame count of the worst drawings below.
+// Ordinary drawings that the budget once cut short render whole, at the size and frame count of
+// the worst drawings below: 41 records of filled shapes in masked groups, and two drawings of
+// benchmarks/ordinary_drawings.py (numbers 16 and 76) whose later frames ask for about 29,000,000
+// units each.
 TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
     const auto paths = test::DrawingsIn(KOVA_ORDINARY_DIR);
     ASSERT_FALSE(paths.empty());
