@@ -116,8 +116,7 @@ class RepeatingList {
                 list_.elements.push_back(drawn_[static_cast<size_t>(Uniform(0, 7))]);
             }
         }
-        for (size_t i = 0; i + 1 < list_.elements.size(); ++i) list_.elements[i].next = &list_.elements[i + 1];
-        list_.elements.back().next = nullptr;
+        list_.Link();
     }
 
     DrawingElement* first() { return list_.first(); }

@@ -26,11 +26,6 @@ DrawingElement Row(std::vector<Point>& points, int x0, int x1, int y, uint8_t co
     return test::Stroke(points, colour);
 }
 
-void Link(ElementList& list) {
-    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
-    list.elements.back().next = nullptr;
-}
-
 TEST(DeferredPaints, WhatFrameZeroHeldAtTheFirstAnimationReachesEveryLaterFrame) {
     // Row A, an Animation of a dot, a chain of depth Groups of two members over row B, and row A
     // again, the same paint as the first. Frame 0 draws everything; the later frames, which
@@ -56,7 +51,7 @@ TEST(DeferredPaints, WhatFrameZeroHeldAtTheFirstAnimationReachesEveryLaterFrame)
         list.elements.push_back(Row(b, 1, 6, 4, 12));
         list.elements.push_back(Element(ElementKind::Style));
         list.elements.push_back(Row(again, 1, 6, 1, 9));
-        Link(list);
+        list.Link();
         Surface s(16, 10, 6, kFrames, 0);
         s.header.first_element = list.first();
         RenderFrames(s.context);
@@ -109,7 +104,7 @@ TEST(DeferredPaints, AMaskedGroupPaintsOverWhatWasDrawnBeforeIt) {
     for (const Case& c : cases) {
         ElementList list = {};
         list.elements = c.elements;
-        Link(list);
+        list.Link();
         Surface s(64, 64, 6, 1, 0);
         s.header.background_colour = White;
         s.header.first_element = list.first();

@@ -54,7 +54,10 @@ inline DrawingElement TimedAnimation() {
 struct ElementList {
     std::vector<DrawingElement> elements;
 
-    ElementList(std::initializer_list<DrawingElement> list) : elements(list) {
+    ElementList(std::initializer_list<DrawingElement> list) : elements(list) { Link(); }
+
+    // Chains the elements in order; again after elements were added, which may move them.
+    void Link() {
         for (size_t i = 0; i + 1 < elements.size(); ++i) elements[i].next = &elements[i + 1];
         if (!elements.empty()) elements.back().next = nullptr;
     }

@@ -106,7 +106,7 @@ TEST(RenderFrames, NestedGroupsStopAtTheWorkBudgetOfAFrame) {
     ElementList list = {};
     list.elements.assign(40, test::GroupOf(ElementKind::Group, 255));
     list.elements.push_back(Row(a, 2, 6, 5, 9));
-    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    list.Link();
     Surface s(16, 10, 6, 2);
     s.header.first_element = list.first();
     RenderFrames(s.context);

@@ -75,7 +75,7 @@ TEST(RenderFrames, TheBudgetEndsAFramesWalkKeepsWhatItDrewAndTheNextFrameStartsA
     list.elements.push_back(Row(b, 1, 6, 4, 12));
     for (int i = 0; i < 300; ++i) list.elements.push_back(Element(ElementKind::Style));
     list.elements.push_back(Row(c, 1, 6, 7, 15));
-    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    list.Link();
     Surface s(16, 10, 6, 2, 0);
     s.header.first_element = list.first();
     s.header.background_colour = 0;
@@ -162,7 +162,7 @@ TEST(RenderFrames, AMaskedGroupWhoseMembersRunOutOfBudgetPaintsNothingOfThem) {
     list.elements.push_back(test::Styled(circle, 48));
     for (int i = 0; i < 40; ++i) list.elements.push_back(test::GroupOf(ElementKind::Group, 255));
     list.elements.push_back(Row(a, 0, 31, 16, 12));
-    for (size_t i = 0; i + 1 < list.elements.size(); ++i) list.elements[i].next = &list.elements[i + 1];
+    list.Link();
     Surface s(32, 32, 6, 1, 0);
     s.header.first_element = list.first();
     s.header.background_colour = 63;
