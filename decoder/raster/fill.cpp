@@ -37,96 +37,260 @@ void PaintMaskAt(const RenderContext& context, int colour, const uint8_t* mask, 
     }
 }
 
-// The mask scans below run for every row of every flood and paint; they are forced inline and
-// use unsigned arithmetic so that instrumented builds do not call and check them bit by bit.
+// Boxes are flooded and painted in word masks: one row after another, each of `words` 64-bit
+// words, column k of a row in bit 63 - k % 64 of word k / 64. Bits beyond the box's width are set,
+// so that a flood stops there as at the box's edge. The scans below run for every row of every
+// flood and paint; they are forced inline and use unsigned arithmetic so that instrumented builds
+// do not call and check them bit by bit.
+struct BoxMask {
+    int width, height, words;
+    uint64_t* bits;
+};
 
-// The big-endian 64 bits of mask bytes first .. first + 7; bytes outside 0 .. bytes - 1 read 0.
-[[gnu::always_inline]] inline uint64_t LoadBits(const uint8_t* mask, int64_t bytes,
-                                                int64_t first) {
-    if (first >= 0 && first + 8 <= bytes) {
-        uint64_t v;
-        std::memcpy(&v, mask + first, 8);
-        return __builtin_bswap64(v);
-    }
-    uint64_t v = 0;
-    for (int64_t i = first; i < first + 8; ++i) {
-        v = (v << 8) | (i >= 0 && i < bytes ? mask[i] : 0);
-    }
-    return v;
+constexpr uint64_t kAllBits = ~uint64_t{0};
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+thread_local std::vector<uint64_t> box_words;  // the bits of the one box mask in use
+thread_local std::vector<Point> box_seeds;     // its flood's seed stack
+thread_local std::vector<uint64_t> row_union;  // the union of a surface mask's rows
+
+// True when the 8 bytes at p are all zero.
+[[gnu::always_inline]] inline bool LoadWordIsZero(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v == 0;
 }
 
-// The first x of x .. end - 1 whose bit in row y is set (want) or clear (!want), or end; mask
-// holds bytes bytes. Up to 64 bits are tested at once.
-[[gnu::always_inline]] inline int FindBit(const uint8_t* mask, int64_t bytes, int stride, int y,
-                                          int x, int end, bool want) {
-    if (x >= end) return end;
-    const uint64_t flip = want ? 0 : ~uint64_t{0};
-    uint64_t o = static_cast<uint64_t>(stride) * static_cast<unsigned>(y) + static_cast<unsigned>(x);
-    const uint64_t stop = o + static_cast<unsigned>(end - x);
-    while (o < stop) {
-        const unsigned shift = static_cast<unsigned>(o % 8);
-        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8)) ^ flip) << shift;
-        const uint64_t n = std::min<uint64_t>(64 - shift, stop - o);
-        if (n < 64) t &= ~(~uint64_t{0} >> n);  // the n bits from o on
-        if (t) return x + static_cast<int>(static_cast<unsigned>(__builtin_clzll(t)));
-        o += n;
-        x += static_cast<int>(n);
-    }
-    return end;
+// The box mask of width × height pixels (both at least 1), its bits left as they were.
+BoxMask BoxMaskOf(int width, int height) {
+    BoxMask m = {width, height, (width + 63) / 64, nullptr};
+    const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(height);
+    if (box_words.size() < n) box_words.resize(n);
+    m.bits = box_words.data();
+    return m;
 }
 
-// The last x of 0 .. x whose bit in row y is set (want) or clear (!want), or -1.
-[[gnu::always_inline]] inline int FindBitBefore(const uint8_t* mask, int64_t bytes, int stride,
-                                                int y, int x, bool want) {
-    if (x < 0) return -1;
-    const uint64_t flip = want ? 0 : ~uint64_t{0};
-    const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
-    uint64_t o = row + static_cast<unsigned>(x);
-    for (;;) {
-        // Bit o moves to the lowest place; the bits below it in the row sit above it.
-        const unsigned low = static_cast<unsigned>(o % 8);
-        uint64_t t = (LoadBits(mask, bytes, static_cast<int64_t>(o / 8) - 7) ^ flip) >> (7 - low);
-        const uint64_t n = std::min<uint64_t>(57 + low, o - row + 1);
-        if (n < 64) t &= (uint64_t{1} << n) - 1;
-        const int at = static_cast<int>(o - row);
-        if (t) return at - static_cast<int>(static_cast<unsigned>(__builtin_ctzll(t)));
-        if (o - row < n) return -1;
-        o -= n;
-    }
-}
-
-// ScanSeedRow by runs.
-void ScanSeedRuns(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
-                  int64_t bytes, SeedStack& seeds) {
-    int x = xl;
-    while (x <= xr) {
-        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, false);
-        if (x > xr) break;
-        x = FindBit(mask, bytes, context.stride, y, x, xr + 1, true);
-        PushSeed(seeds, {static_cast<int16_t>(x - 1), static_cast<int16_t>(y)});
-    }
-}
-
-// PaintMaskAt by runs of equal bits, each painted as one row run.
-void PaintMaskRunsAt(const RenderContext& context, int colour, const uint8_t* mask, int mask_stride,
-                     int mask_height, uint8_t* destination, int dx, int dy, int paint_set) {
-    const bool want = paint_set != 0;
-    const int64_t bytes = (static_cast<int64_t>(mask_stride) * mask_height + 7) / 8;
-    for (int y = 0; y < mask_height; ++y) {
-        const int qy = y + dy;
-        if (qy < 0 || qy >= context.height) continue;
-        int x = FindBit(mask, bytes, mask_stride, y, 0, mask_stride, want);
-        while (x < mask_stride) {
-            const int end = FindBit(mask, bytes, mask_stride, y, x, mask_stride, !want);
-            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
-            const int x0 = std::max(x + dx, 0);
-            const int x1 = std::min(end - 1 + dx, context.stride - 1);
-            if (x0 <= x1) {
-                PaintRow(destination, context.stride, qy, x0, x1, colour, context.bits_per_pixel);
-            }
-            x = FindBit(mask, bytes, mask_stride, y, end, mask_stride, want);
+// The box mask cleared, its bits beyond the width set.
+BoxMask ClearBoxMask(int width, int height) {
+    const BoxMask m = BoxMaskOf(width, height);
+    const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(height);
+    std::memset(m.bits, 0, n * sizeof(uint64_t));
+    if (width % 64 != 0) {
+        const uint64_t wall = kAllBits >> (width % 64);
+        for (size_t i = static_cast<size_t>(m.words) - 1; i < n; i += static_cast<size_t>(m.words)) {
+            m.bits[i] = wall;
         }
     }
+    return m;
+}
+
+[[gnu::always_inline]] inline uint64_t* BoxRow(const BoxMask& m, int y) {
+    return m.bits + static_cast<size_t>(m.words) * static_cast<unsigned>(y);
+}
+
+[[gnu::always_inline]] inline void SetBoxBit(const BoxMask& m, int x, int y) {
+    BoxRow(m, y)[static_cast<unsigned>(x) / 64] |= kTopBit >> (static_cast<unsigned>(x) % 64);
+}
+
+// The first column from x on (x >= 0) whose bit of row, flipped by flip, is set, or 64 × words.
+[[gnu::always_inline]] inline int NextSet(const uint64_t* row, int words, int x, uint64_t flip) {
+    unsigned w = static_cast<unsigned>(x) / 64;
+    const auto n = static_cast<unsigned>(words);
+    if (w >= n) return 64 * words;
+    uint64_t t = (row[w] ^ flip) & (kAllBits >> (static_cast<unsigned>(x) % 64));
+    while (t == 0) {
+        if (++w == n) return 64 * words;
+        t = row[w] ^ flip;
+    }
+    return static_cast<int>(64 * w + static_cast<unsigned>(__builtin_clzll(t)));
+}
+
+// The last column of 0 .. x whose bit of row is set, or -1.
+[[gnu::always_inline]] inline int PrevSet(const uint64_t* row, int x) {
+    if (x < 0) return -1;
+    unsigned w = static_cast<unsigned>(x) / 64;
+    uint64_t t = row[w] & (kAllBits << (63 - static_cast<unsigned>(x) % 64));
+    while (t == 0) {
+        if (w == 0) return -1;
+        t = row[--w];
+    }
+    return static_cast<int>(64 * w + 63 - static_cast<unsigned>(__builtin_ctzll(t)));
+}
+
+// Sets columns a .. b (0 <= a <= b) of row.
+[[gnu::always_inline]] inline void SetColumns(uint64_t* row, int a, int b) {
+    const unsigned wa = static_cast<unsigned>(a) / 64;
+    const unsigned wb = static_cast<unsigned>(b) / 64;
+    const uint64_t head = kAllBits >> (static_cast<unsigned>(a) % 64);
+    const uint64_t tail = kAllBits << (63 - static_cast<unsigned>(b) % 64);
+    if (wa == wb) {
+        row[wa] |= head & tail;
+        return;
+    }
+    row[wa] |= head;
+    for (unsigned w = wa + 1; w < wb; ++w) row[w] = kAllBits;
+    row[wb] |= tail;
+}
+
+// ScanSeedRow on a box row: pushes, from left to right, the rightmost pixel of every run of clear
+// pixels of row y that meets a .. b (0 <= a <= b < width), a word at a time. A pixel ends such a
+// run when it is clear and in range and the pixel right of it is not.
+[[gnu::always_inline]] inline void ScanBoxSeeds(const uint64_t* row, int a, int b, int y, int& count) {
+    const unsigned wa = static_cast<unsigned>(a) / 64;
+    const unsigned wb = static_cast<unsigned>(b) / 64;
+    uint64_t clear = ~row[wa] & (kAllBits >> (static_cast<unsigned>(a) % 64));
+    for (unsigned w = wa;; ++w) {
+        uint64_t next = 0;  // the clear pixels of the next word, whose first pixel follows this word's last
+        if (w == wb) clear &= kAllBits << (63 - static_cast<unsigned>(b) % 64);
+        else next = ~row[w + 1];
+        uint64_t ends = clear & ~((clear << 1) | (next >> 63));
+        while (ends != 0) {
+            const auto k = static_cast<unsigned>(__builtin_clzll(ends));
+            ends ^= kTopBit >> k;
+            if (static_cast<size_t>(count) == box_seeds.size()) box_seeds.resize(2 * box_seeds.size() + 64);
+            box_seeds[static_cast<size_t>(count++)] = {static_cast<int16_t>(64 * w + k), static_cast<int16_t>(y)};
+        }
+        if (w == wb) return;
+        clear = next;
+    }
+}
+
+// FloodFillMask on a box mask by runs, step for step: the same seeds are pushed and popped in the
+// same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
+// set.
+void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
+    if (box_seeds.size() < 64) box_seeds.resize(64);
+    int count = 0;
+    for (int i = 0; i < first_count; ++i) box_seeds[static_cast<size_t>(count++)] = first_seeds[i];
+    while (count > 0) {
+        const Point seed = box_seeds[static_cast<size_t>(--count)];
+        const int x = seed.x;
+        const int y = seed.y;
+        if (x < 0 || x >= m.width || y < 0 || y >= m.height) continue;
+        uint64_t* row = BoxRow(m, y);
+        // The seed itself is set whatever it held; the runs beside it up to the first set bits.
+        const int r = NextSet(row, m.words, x + 1, 0);
+        const int l = PrevSet(row, x - 1);
+        SetColumns(row, l + 1, r - 1);
+        if (y - 1 >= 0) ScanBoxSeeds(row - m.words, l + 1, r - 1, y - 1, count);
+        if (y + 1 < m.height) ScanBoxSeeds(row + m.words, l + 1, r - 1, y + 1, count);
+    }
+}
+
+// Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once.
+constexpr int kPeriodBytes = 384;
+
+// kPeriodBytes bytes of colour c repeated, four 6-bit pixels in every three bytes, made once per
+// colour and thread.
+const uint8_t* SixBitPeriod(unsigned c) {
+    thread_local uint8_t periods[64][kPeriodBytes];
+    thread_local bool made[64] = {};
+    c &= 63;
+    uint8_t* p = periods[c];
+    if (!made[c]) {
+        p[0] = static_cast<uint8_t>((c << 2) | (c >> 4));
+        p[1] = static_cast<uint8_t>(((c & 15) << 4) | (c >> 2));
+        p[2] = static_cast<uint8_t>(((c & 3) << 6) | c);
+        for (size_t done = 3; done < kPeriodBytes; done *= 2) {
+            std::memcpy(p + done, p, std::min(done, kPeriodBytes - done));
+        }
+        made[c] = true;
+    }
+    return p;
+}
+
+// Writes pixels k .. m (0 <= k <= m <= 3) of the four-pixel group at g from period, touching only
+// the bytes those pixels lie in.
+[[gnu::always_inline]] inline void PutGroupPixels(uint8_t* g, unsigned k, unsigned m, const uint8_t* period) {
+    const uint32_t bits = ((uint32_t{1} << (6 * (m - k + 1))) - 1) << (18 - 6 * m);
+    for (unsigned i = 0; i < 3; ++i) {
+        const auto b = static_cast<uint8_t>(bits >> (16 - 8 * i));
+        if (b != 0) g[i] = static_cast<uint8_t>((g[i] & ~b) | (period[i] & b));
+    }
+}
+
+// PaintRow at 6 bits per pixel with the colour's period: partial four-pixel groups at the ends,
+// the whole groups between them copied from the period, kPeriodBytes at a time.
+void PaintSixBitRun(uint8_t* buffer, int stride, int y, int x0, int x1, const uint8_t* period) {
+    const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
+    const uint64_t p0 = row + static_cast<unsigned>(x0);
+    const uint64_t p1 = row + static_cast<unsigned>(x1);
+    uint8_t* g = buffer + p0 / 4 * 3;
+    const auto k0 = static_cast<unsigned>(p0 % 4);
+    const auto k1 = static_cast<unsigned>(p1 % 4);
+    if (p0 / 4 == p1 / 4) {
+        PutGroupPixels(g, k0, k1, period);
+        return;
+    }
+    uint64_t whole = p1 / 4 - p0 / 4 - 1;  // groups strictly between the first and the last
+    if (k0 != 0) {
+        PutGroupPixels(g, k0, 3, period);
+        g += 3;
+    } else {
+        ++whole;
+    }
+    if (k1 == 3) ++whole;
+    for (uint64_t bytes = 3 * whole; bytes > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, kPeriodBytes));
+        std::memcpy(g, period, n);
+        g += n;
+        bytes -= n;
+    }
+    if (k1 != 3) PutGroupPixels(g, 0, k1, period);
+}
+
+// Where a box's painted runs go: the surface buffer and its format, the colour, and the shift
+// from box pixel (x, y) to surface pixel (x + ox, y + oy).
+struct RunTarget {
+    uint8_t* pixels;
+    int stride, height, bits_per_pixel, colour;
+    int ox, oy;
+    const uint8_t* period;  // the colour's 6-bit period, at 6 bits per pixel
+};
+
+RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colour, int ox, int oy) {
+    const int bits = context.bits_per_pixel;
+    return {pixels, context.stride, context.height, bits, colour, ox, oy,
+            bits == 6 ? SixBitPeriod(static_cast<unsigned>(colour)) : nullptr};
+}
+
+// Paints box columns x .. end - 1 of surface row qy (on the surface), shifted by ox; shifted
+// pixels beyond the last column stay off: they do not run on into the next row.
+[[gnu::always_inline]] inline void PaintShiftedRun(const RunTarget& t, int qy, int x, int end) {
+    const int q0 = std::max(x + t.ox, 0);
+    const int q1 = std::min(end - 1 + t.ox, t.stride - 1);
+    if (q0 > q1) return;
+    if (t.period) PaintSixBitRun(t.pixels, t.stride, qy, q0, q1, t.period);
+    else PaintRow(t.pixels, t.stride, qy, q0, q1, t.colour, t.bits_per_pixel);
+}
+
+// Paints, shifted, every run of set bits of a box row flipped by flip (a row of `words` words)
+// as box row y; shifted pixels off the surface are not painted.
+[[gnu::always_inline]] inline void PaintBoxRow(const RunTarget& t, const uint64_t* row, int words,
+                                               uint64_t flip, int y) {
+    const int qy = y + t.oy;
+    if (qy < 0 || qy >= t.height) return;
+    const int end_of_row = 64 * words;
+    int x = NextSet(row, words, 0, flip);
+    while (x < end_of_row) {
+        const int end = NextSet(row, words, x, ~flip);
+        PaintShiftedRun(t, qy, x, end);
+        x = NextSet(row, words, end, flip);
+    }
+}
+
+// Fills the outline within the box mask m (cleared, of the grown box whose pixel (0, 0) is the
+// surface pixel (gx, gy)) from the given seeds, and paints the pixels left clear shifted by
+// (dx, dy). The bits beyond the box's width are set, so they are not painted.
+void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                 int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count) {
+    for (int i = 0; i < count; ++i) {
+        if (OnSurface(context, points[i])) SetBoxBit(m, points[i].x - gx, points[i].y - gy);
+    }
+    FloodBox(m, seeds, seed_count);
+    const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
+                                           style.fill_colour, dx + gx, dy + gy);
+    for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
 }
 
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
@@ -181,9 +345,10 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
             }
         }
     }
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
+                                           style.fill_colour, b.x0 - 1 + dx, b.y0 - 1 + dy);
     for (int y = 0; y < rows; ++y) {
-        const int qy = y + b.y0 - 1 + dy;
+        const int qy = y + target.oy;
         if (qy < 0 || qy >= context.height) continue;
         uint64_t inside = clear[y] & ~flooded[y];
         while (inside) {
@@ -191,57 +356,62 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
             const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
             const int end = rest ? __builtin_ctzll(rest) : 64;
             inside = end < 64 ? inside & (~uint64_t{0} << end) : 0;
-            // Shifted pixels beyond the last column stay off: they do not run on into the next row.
-            const int q0 = std::max(x + b.x0 - 1 + dx, 0);
-            const int q1 = std::min(end - 1 + b.x0 - 1 + dx, context.stride - 1);
-            if (q0 <= q1) PaintRow(pixels, context.stride, qy, q0, q1, style.fill_colour, context.bits_per_pixel);
+            PaintShiftedRun(target, qy, x, end);
         }
     }
 }
 
-}  // namespace
-
-bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
-    const int stride = context.stride;
-    const int height = context.height;
-    const int64_t bytes = MaskBytes(context);
-    while (seeds.count > 0) {
-        const Point seed = PopSeed(seeds);
-        const int x = seed.x;
-        const int y = seed.y;
-        if (!OnSurface(context, seed)) continue;
-        // The seed itself is set whatever it held; the runs beside it up to the first set bits.
-        const int r = FindBit(mask, bytes, stride, y, x + 1, stride, true);
-        const int l = FindBitBefore(mask, bytes, stride, y, x - 1, true);
-        PaintRow(mask, stride, y, l + 1, r - 1, 0, 1);
-        if (y - 1 >= 0) ScanSeedRuns(l + 1, y - 1, r - 1, context, mask, bytes, seeds);
-        if (y + 1 < height) ScanSeedRuns(l + 1, y + 1, r - 1, context, mask, bytes, seeds);
+// The 64 bits of a surface mask from bit o on, most significant first; bits beyond the mask's
+// bytes bytes read clear.
+[[gnu::always_inline]] inline uint64_t MaskWordAt(const uint8_t* mask, uint64_t bytes, uint64_t o) {
+    const uint64_t first = o / 8;
+    const auto shift = static_cast<unsigned>(o % 8);
+    uint64_t v;
+    if (first + 9 <= bytes) {
+        std::memcpy(&v, mask + first, 8);
+        v = __builtin_bswap64(v) << shift;
+        if (shift != 0) v |= static_cast<uint64_t>(mask[first + 8]) >> (8 - shift);
+        return v;
     }
-    return true;
-}
-
-namespace {
-
-thread_local std::vector<uint8_t> box_outline;  // a masked group's outline box, flooded
-thread_local std::vector<uint8_t> box_clip;     // what it paints of the box
-
-// The byte of mask bits x .. x + 7 of row y of a surface mask; bits beyond the row read clear.
-uint8_t MaskByteAt(const uint8_t* mask, int64_t bytes, int stride, int y, int x) {
-    if (x >= stride) return 0;
-    const int64_t o = static_cast<int64_t>(stride) * y + x;
-    auto v = static_cast<uint8_t>((LoadBits(mask, bytes, o / 8) << (o % 8)) >> 56);
-    if (stride - x < 8) v = static_cast<uint8_t>(v & (0xFF << (8 - (stride - x))));
+    v = 0;
+    for (uint64_t i = first; i < first + 8; ++i) v = (v << 8) | (i < bytes ? mask[i] : 0);
+    v <<= shift;
+    if (shift != 0 && first + 8 < bytes) v |= static_cast<uint64_t>(mask[first + 8]) >> (8 - shift);
     return v;
 }
 
-void PaintMaskedAcross(const RenderContext& context, uint8_t* outline, const uint8_t* content,
-                       int colour, uint8_t* destination) {
-    SeedStack seeds;
-    PushCornerSeed(context, seeds);
-    FloodFillRuns(context, outline, seeds);
-    const int64_t bytes = MaskBytes(context);
-    for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
-    PaintMaskRunsAt(context, colour, outline, context.stride, context.height, destination, 0, 0, 1);
+// The bits of the box mask m beyond its width in a row's last word.
+uint64_t BoxWall(const BoxMask& m) { return m.width % 64 == 0 ? 0 : kAllBits >> (m.width % 64); }
+
+// The rows y0 .. y1 and columns x0 .. x1 that hold the set bits of a surface mask; x1 is -1 when
+// none is set. The rows come from the first and the last set bit, the columns from the union of
+// those rows, word by word.
+void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t bytes, int& x0, int& y0,
+                 int& x1, int& y1) {
+    x1 = -1;
+    uint64_t i0 = 0;
+    while (i0 + 8 <= bytes && LoadWordIsZero(mask + i0)) i0 += 8;
+    while (i0 < bytes && mask[i0] == 0) ++i0;
+    if (i0 == bytes) return;
+    uint64_t i1 = bytes;
+    while (i1 >= i0 + 8 && LoadWordIsZero(mask + i1 - 8)) i1 -= 8;
+    while (mask[i1 - 1] == 0) --i1;
+    const auto stride = static_cast<uint64_t>(context.stride);
+    const uint64_t first = 8 * i0 + static_cast<unsigned>(__builtin_clz(mask[i0]) - 24);
+    const uint64_t last = 8 * (i1 - 1) + 7 - static_cast<unsigned>(__builtin_ctz(mask[i1 - 1]));
+    y0 = static_cast<int>(first / stride);
+    y1 = std::min(static_cast<int>(last / stride), context.height - 1);
+    const int words = (context.stride + 63) / 64;
+    if (row_union.size() < static_cast<size_t>(words)) row_union.resize(static_cast<size_t>(words));
+    uint64_t* u = row_union.data();
+    std::memset(u, 0, static_cast<size_t>(words) * sizeof(uint64_t));
+    for (int y = y0; y <= y1; ++y) {
+        const uint64_t o = stride * static_cast<unsigned>(y);
+        for (int k = 0; k < words; ++k) u[k] |= MaskWordAt(mask, bytes, o + 64 * static_cast<unsigned>(k));
+    }
+    if (context.stride % 64 != 0) u[words - 1] &= ~(kAllBits >> (context.stride % 64));
+    x0 = NextSet(u, words, 0, 0);
+    x1 = PrevSet(u, context.stride - 1);
 }
 
 }  // namespace
@@ -250,8 +420,8 @@ void PaintMaskedAcross(const RenderContext& context, uint8_t* outline, const uin
 // that box lies on the surface: the pixels painted are the same, by the argument the box fill
 // makes. Outside the box every pixel is clear and flooded, so nothing is painted there; inside
 // it, a pixel is flooded exactly when the flood of the grown box from its bottom-left ring pixel
-// reaches it. The box mask's rows are widened to whole bytes with clear pixels, which join the
-// flooded ring and change nothing inside.
+// reaches it. Otherwise the box is the whole surface, flooded from the bottom-left pixel as the
+// plain path floods it.
 void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
                         int colour, uint8_t* destination) {
     const int64_t bytes = MaskBytes(context);
@@ -263,46 +433,38 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         PaintMask(context, colour, outline, destination, 0, 0, 1);
         return;
     }
-    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < context.height; ++y) {
-        const int first = FindBit(outline, bytes, context.stride, y, 0, context.stride, true);
-        if (first >= context.stride) continue;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, FindBitBefore(outline, bytes, context.stride, y, context.stride - 1, true));
-        y0 = std::min(y0, y);
-        y1 = y;
-    }
+    const auto n = static_cast<uint64_t>(bytes);
+    int x0 = 0, y0 = 0, x1 = -1, y1 = 0;
+    FindMaskBox(context, outline, n, x0, y0, x1, y1);
     if (x1 < 0) return;  // no outline: the flood covers the whole surface
-    if (x0 < 1 || y0 < 1 || x1 > context.stride - 2 || y1 > context.height - 2) {
-        PaintMaskedAcross(context, outline, content, colour, destination);
-        return;
+    int gx = 0, gy = 0, width = context.stride, height = context.height;
+    if (x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2) {
+        gx = x0 - 1;
+        gy = y0 - 1;
+        width = x1 - x0 + 3;
+        height = y1 - y0 + 3;
     }
-    RenderContext box = {};
-    box.stride = (x1 - x0 + 3 + 7) / 8 * 8;
-    box.height = y1 - y0 + 3;
-    const int row_bytes = box.stride / 8;
-    const size_t box_bytes = static_cast<size_t>(row_bytes) * box.height;
-    box_outline.assign(box_bytes, 0);
-    box_clip.assign(box_bytes, 0);
-    for (int r = 0; r < box.height; ++r) {
-        for (int k = 0; k < row_bytes; ++k) {
-            box_outline[static_cast<size_t>(r) * row_bytes + k] =
-                MaskByteAt(outline, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
+    // Box pixel (x, y) is surface pixel (x + gx, y + gy).
+    const BoxMask m = BoxMaskOf(width, height);
+    const uint64_t wall = BoxWall(m);
+    const auto stride = static_cast<uint64_t>(context.stride);
+    for (int y = 0; y < height; ++y) {
+        uint64_t* row = BoxRow(m, y);
+        const uint64_t o = stride * static_cast<unsigned>(y + gy) + static_cast<unsigned>(gx);
+        for (int k = 0; k < m.words; ++k) row[k] = MaskWordAt(outline, n, o + 64 * static_cast<unsigned>(k));
+        row[m.words - 1] |= wall;
+    }
+    const Point seed = {0, static_cast<int16_t>(height - 1)};
+    FloodBox(m, &seed, 1);
+    const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
+    for (int y = 0; y < height; ++y) {
+        uint64_t* row = BoxRow(m, y);
+        const uint64_t o = stride * static_cast<unsigned>(y + gy) + static_cast<unsigned>(gx);
+        for (int k = 0; k < m.words; ++k) {
+            row[k] = MaskWordAt(content, n, o + 64 * static_cast<unsigned>(k)) & ~row[k];
         }
+        PaintBoxRow(target, row, m.words, 0, y);
     }
-    SeedStack seeds;
-    PushCornerSeed(box, seeds);
-    FloodFillRuns(box, box_outline.data(), seeds);
-    for (int r = 0; r < box.height; ++r) {
-        for (int k = 0; k < row_bytes; ++k) {
-            const size_t i = static_cast<size_t>(r) * row_bytes + k;
-            const uint8_t drawn = MaskByteAt(content, bytes, context.stride, y0 - 1 + r, x0 - 1 + 8 * k);
-            box_clip[i] = static_cast<uint8_t>(drawn & ~box_outline[i]);
-        }
-    }
-    // Box pixel (x, y) is surface pixel (x + x0 - 1, y + y0 - 1).
-    PaintMaskRunsAt(context, colour, box_clip.data(), box.stride, box.height, destination, x0 - 1,
-                    y0 - 1, 1);
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
@@ -409,11 +571,8 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
     PaintMaskAt(context, colour, mask, context.stride, context.height, destination, dx, dy, paint_set);
 }
 
-namespace {
-
-// The whole-surface fill, bit by bit or by runs.
-void FillAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
-                       int count, int dx, int dy, bool by_runs) {
+void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
+                              int count, int dx, int dy) {
     SurfaceMask storage;
     uint8_t* mask = ClearSurfaceMask(storage, context);
     // The bare centre line, one pixel per point; the pen's width does not enter the mask.
@@ -422,22 +581,8 @@ void FillAcrossSurface(RenderContext& context, const ElementStyle& style, const 
     }
     SeedStack seeds;
     PushCornerSeed(context, seeds);
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
-    if (by_runs) {
-        FloodFillRuns(context, mask, seeds);
-        PaintMaskRunsAt(context, style.fill_colour, mask, context.stride, context.height, pixels,
-                        dx, dy, 0);
-    } else {
-        FloodFillMask(context, mask, seeds);
-        PaintMask(context, style.fill_colour, mask, pixels, dx, dy, 0);
-    }
-}
-
-}  // namespace
-
-void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
-                              int count, int dx, int dy) {
-    FillAcrossSurface(context, style, points, count, dx, dy, false);
+    FloodFillMask(context, mask, seeds);
+    PaintMask(context, style.fill_colour, mask, context.frames[context.current_frame].pixels, dx, dy, 0);
 }
 
 // An outline is filled within its own box, grown by a one-pixel ring and cut to the surface,
@@ -472,7 +617,10 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     }
     if (b.empty) return;
     if (b.across_surface) {
-        FillAcrossSurface(context, style, points, count, dx, dy, true);
+        // The whole surface as the box, flooded from the bottom-left pixel as the plain path does.
+        const BoxMask m = ClearBoxMask(context.stride, context.height);
+        const Point corner = {0, static_cast<int16_t>(context.height - 1)};
+        FillBoxMask(context, style, points, count, dx, dy, m, 0, 0, &corner, 1);
         return;
     }
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
@@ -482,34 +630,20 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
-    // The grown box cut to the surface, as a surface of its own: (0, 0) is the surface pixel
-    // (gx, gy). It is no larger than the surface, so it fits the fixed mask whenever the surface
-    // does.
+    // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
     const int gx = std::max(x0 - 1, 0);
     const int gy = std::max(y0 - 1, 0);
-    RenderContext box = {};
-    box.stride = std::min(x1 + 1, context.stride - 1) - gx + 1;
-    box.height = std::min(y1 + 1, context.height - 1) - gy + 1;
-    SurfaceMask storage;
-    uint8_t* mask = ClearSurfaceMask(storage, box);
-    for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        const Point p = {static_cast<int16_t>(points[i].x - gx), static_cast<int16_t>(points[i].y - gy)};
-        PlotPixel(mask, box.stride, p, 0, 1);
-    }
+    const int width = std::min(x1 + 1, context.stride - 1) - gx + 1;
+    const int height = std::min(y1 + 1, context.height - 1) - gy + 1;
     // One seed on each side of the ring that lies on the surface.
-    SeedStack seeds;
-    const auto seed = [&](int x, int y) {
-        PushSeed(seeds, {static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    };
+    Point seeds[4];
+    int n = 0;
+    const auto seed = [&](int x, int y) { seeds[n++] = {static_cast<int16_t>(x), static_cast<int16_t>(y)}; };
     if (x0 >= 1) seed(0, 0);
-    if (y0 >= 1) seed(box.stride - 1, 0);
-    if (x1 <= context.stride - 2) seed(box.stride - 1, box.height - 1);
-    if (y1 <= context.height - 2) seed(0, box.height - 1);
-    FloodFillRuns(box, mask, seeds);
-    // Box pixel (x, y) is surface pixel (x + gx, y + gy).
-    PaintMaskRunsAt(context, style.fill_colour, mask, box.stride, box.height,
-                    context.frames[context.current_frame].pixels, dx + gx, dy + gy, 0);
+    if (y0 >= 1) seed(width - 1, 0);
+    if (x1 <= context.stride - 2) seed(width - 1, height - 1);
+    if (y1 <= context.height - 2) seed(0, height - 1);
+    FillBoxMask(context, style, points, count, dx, dy, ClearBoxMask(width, height), gx, gy, seeds, n);
 }
 
 }  // namespace kova

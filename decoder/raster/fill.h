@@ -50,9 +50,6 @@ void PushCornerSeed(const RenderContext& context, SeedStack& seeds);
 // Sets every clear mask bit 4-connected to a seed, until the stack is empty. Returns true.
 bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
 
-// The same flood by runs of bits instead of single bits: the same bits end up set.
-bool FloodFillRuns(const RenderContext& context, uint8_t* mask, SeedStack& seeds);
-
 // Pushes, from left to right, one seed for every run of clear pixels of row y that meets
 // xl .. xr: the run's rightmost pixel inside that range.
 void ScanSeedRow(int xl, int y, int xr, const RenderContext& context, const uint8_t* mask,
