@@ -51,7 +51,7 @@ constexpr uint64_t kAllBits = ~uint64_t{0};
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
 thread_local std::vector<uint64_t> box_words;  // the bits of the one box mask in use
-thread_local std::vector<Point> box_seeds;     // its flood's seed stack
+thread_local std::vector<uint32_t> box_seeds;  // its flood's seed stack, as packed points
 thread_local std::vector<uint64_t> row_union;  // the union of a surface mask's rows
 
 // True when the 8 bytes at p are all zero.
@@ -132,6 +132,11 @@ BoxMask ClearBoxMask(int width, int height) {
     row[wb] |= tail;
 }
 
+// A seed as the 16-bit point (x, y), packed into one word so that it is stored and loaded whole.
+[[gnu::always_inline]] inline uint32_t PackSeed(int x, int y) {
+    return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) & 0xFFFF) << 16;
+}
+
 // ScanSeedRow on a box row: pushes, from left to right, the rightmost pixel of every run of clear
 // pixels of row y that meets a .. b (0 <= a <= b < width), a word at a time. A pixel ends such a
 // run when it is clear and in range and the pixel right of it is not.
@@ -148,7 +153,7 @@ BoxMask ClearBoxMask(int width, int height) {
             const auto k = static_cast<unsigned>(__builtin_clzll(ends));
             ends ^= kTopBit >> k;
             if (static_cast<size_t>(count) == box_seeds.size()) box_seeds.resize(2 * box_seeds.size() + 64);
-            box_seeds[static_cast<size_t>(count++)] = {static_cast<int16_t>(64 * w + k), static_cast<int16_t>(y)};
+            box_seeds[static_cast<size_t>(count++)] = PackSeed(static_cast<int>(64 * w + k), y);
         }
         if (w == wb) return;
         clear = next;
@@ -161,11 +166,13 @@ BoxMask ClearBoxMask(int width, int height) {
 void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
     if (box_seeds.size() < 64) box_seeds.resize(64);
     int count = 0;
-    for (int i = 0; i < first_count; ++i) box_seeds[static_cast<size_t>(count++)] = first_seeds[i];
+    for (int i = 0; i < first_count; ++i) {
+        box_seeds[static_cast<size_t>(count++)] = PackSeed(first_seeds[i].x, first_seeds[i].y);
+    }
     while (count > 0) {
-        const Point seed = box_seeds[static_cast<size_t>(--count)];
-        const int x = seed.x;
-        const int y = seed.y;
+        const uint32_t seed = box_seeds[static_cast<size_t>(--count)];
+        const int x = static_cast<int16_t>(seed & 0xFFFF);
+        const int y = static_cast<int16_t>(seed >> 16);
         if (x < 0 || x >= m.width || y < 0 || y >= m.height) continue;
         uint64_t* row = BoxRow(m, y);
         // The seed itself is set whatever it held; the runs beside it up to the first set bits.
@@ -468,14 +475,21 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
-    OutlineBox b = {context.stride, context.height, -1, -1, false, false};
+    // Branch-free, so that the compiler takes several points a step: a point off the surface
+    // counts as (stride, height) for the minima and (-1, -1) for the maxima, which change nothing.
+    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
+    const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
+    const auto height = static_cast<unsigned>(std::max(context.height, 0));
     for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        b.x0 = std::min<int>(b.x0, points[i].x);
-        b.y0 = std::min<int>(b.y0, points[i].y);
-        b.x1 = std::max<int>(b.x1, points[i].x);
-        b.y1 = std::max<int>(b.y1, points[i].y);
+        const int x = points[i].x;
+        const int y = points[i].y;
+        const bool on = (static_cast<unsigned>(x) < stride) & (static_cast<unsigned>(y) < height);
+        x0 = std::min(x0, on ? x : context.stride);
+        y0 = std::min(y0, on ? y : context.height);
+        x1 = std::max(x1, on ? x : -1);
+        y1 = std::max(y1, on ? y : -1);
     }
+    OutlineBox b = {x0, y0, x1, y1, false, false};
     b.empty = b.x1 < 0;
     const bool full_width = b.x0 == 0 && b.x1 == context.stride - 1;
     const bool full_height = b.y0 == 0 && b.y1 == context.height - 1;
