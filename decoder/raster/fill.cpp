@@ -88,8 +88,26 @@ BoxMask ClearBoxMask(int width, int height) {
     return m.bits + static_cast<size_t>(m.words) * static_cast<unsigned>(y);
 }
 
-[[gnu::always_inline]] inline void SetBoxBit(const BoxMask& m, int x, int y) {
-    BoxRow(m, y)[static_cast<unsigned>(x) / 64] |= kTopBit >> (static_cast<unsigned>(x) % 64);
+// Sets the bit of every point on the surface in the mask of `words` words a row whose pixel
+// (0, 0) is the surface pixel (gx, gy): column x in bit 63 - x % 64 (most_first) or in bit x of a
+// one-word row. Consecutive points that share a word are gathered before it is written.
+void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
+                int words, int gx, int gy, bool most_first) {
+    size_t at = 0;
+    uint64_t gathered = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!OnSurface(context, points[i])) continue;
+        const auto x = static_cast<unsigned>(points[i].x - gx);
+        const auto y = static_cast<unsigned>(points[i].y - gy);
+        const size_t word = static_cast<size_t>(words) * y + x / 64;
+        if (word != at) {
+            bits[at] |= gathered;
+            at = word;
+            gathered = 0;
+        }
+        gathered |= most_first ? kTopBit >> (x % 64) : uint64_t{1} << (x % 64);
+    }
+    bits[at] |= gathered;
 }
 
 // The first column from x on (x >= 0) whose bit of row, flipped by flip, is set, or 64 × words.
@@ -291,9 +309,7 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 // (dx, dy). The bits beyond the box's width are set, so they are not painted.
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count) {
-    for (int i = 0; i < count; ++i) {
-        if (OnSurface(context, points[i])) SetBoxBit(m, points[i].x - gx, points[i].y - gy);
-    }
+    MarkPoints(context, points, count, m.bits, m.words, gx, gy, true);
     FloodBox(m, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, dx + gx, dy + gy);
@@ -316,13 +332,11 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     uint64_t clear[kSmallBoxRows];
     uint64_t flooded[kSmallBoxRows];
     for (int y = 0; y < rows; ++y) {
-        clear[y] = all;
+        clear[y] = 0;
         flooded[y] = 0;
     }
-    for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        clear[points[i].y - b.y0 + 1] &= ~(uint64_t{1} << (points[i].x - b.x0 + 1));
-    }
+    MarkPoints(context, points, count, clear, 1, b.x0 - 1, b.y0 - 1, false);
+    for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
     // Spreads f along the clear runs of c, both ways, in doubling steps.
     const auto spread = [](uint64_t f, uint64_t c) {
         uint64_t up = f, m = c;
@@ -336,20 +350,17 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         return (up | down) & c;
     };
     flooded[rows - 1] = spread(1, clear[rows - 1]);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int k = 0; k < rows; ++k) {
-                const int y = pass == 0 ? rows - 1 - k : k;
-                uint64_t from = flooded[y];
-                if (y > 0) from |= flooded[y - 1];
-                if (y + 1 < rows) from |= flooded[y + 1];
-                const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
-                if (f != flooded[y]) {
-                    flooded[y] = f;
-                    grew = true;
-                }
-            }
+    // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach.
+    for (int pass = 0, grew = 1; grew; ++pass) {
+        grew = 0;
+        for (int k = 0; k < rows; ++k) {
+            const int y = pass % 2 == 0 ? rows - 1 - k : k;
+            uint64_t from = flooded[y];
+            if (y > 0) from |= flooded[y - 1];
+            if (y + 1 < rows) from |= flooded[y + 1];
+            const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
+            grew |= f != flooded[y];
+            flooded[y] = f;
         }
     }
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
