@@ -93,12 +93,15 @@ BoxMask ClearBoxMask(int width, int height) {
 // one-word row. Consecutive points that share a word are gathered before it is written.
 void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
                 int words, int gx, int gy, bool most_first) {
+    const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
+    const auto height = static_cast<unsigned>(std::max(context.height, 0));
     size_t at = 0;
     uint64_t gathered = 0;
     for (int i = 0; i < count; ++i) {
-        if (!OnSurface(context, points[i])) continue;
-        const auto x = static_cast<unsigned>(points[i].x - gx);
-        const auto y = static_cast<unsigned>(points[i].y - gy);
+        const int px = points[i].x, py = points[i].y;
+        if (static_cast<unsigned>(px) >= stride || static_cast<unsigned>(py) >= height) continue;
+        const auto x = static_cast<unsigned>(px - gx);
+        const auto y = static_cast<unsigned>(py - gy);
         const size_t word = static_cast<size_t>(words) * y + x / 64;
         if (word != at) {
             bits[at] |= gathered;
@@ -155,10 +158,26 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
     return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) & 0xFFFF) << 16;
 }
 
+// A flood's seed stack, held in locals while the flood runs (instrumented builds reload and
+// check whatever may have changed); its storage is box_seeds.
+struct SeedRun {
+    uint32_t* seeds;
+    size_t count, capacity;
+};
+
+[[gnu::always_inline]] inline void PushBoxSeed(SeedRun& s, uint32_t seed) {
+    if (s.count == s.capacity) {
+        box_seeds.resize(2 * s.capacity + 64);
+        s.seeds = box_seeds.data();
+        s.capacity = box_seeds.size();
+    }
+    s.seeds[s.count++] = seed;
+}
+
 // ScanSeedRow on a box row: pushes, from left to right, the rightmost pixel of every run of clear
 // pixels of row y that meets a .. b (0 <= a <= b < width), a word at a time. A pixel ends such a
 // run when it is clear and in range and the pixel right of it is not.
-[[gnu::always_inline]] inline void ScanBoxSeeds(const uint64_t* row, int a, int b, int y, int& count) {
+[[gnu::always_inline]] inline void ScanBoxSeeds(const uint64_t* row, int a, int b, int y, SeedRun& s) {
     const unsigned wa = static_cast<unsigned>(a) / 64;
     const unsigned wb = static_cast<unsigned>(b) / 64;
     uint64_t clear = ~row[wa] & (kAllBits >> (static_cast<unsigned>(a) % 64));
@@ -170,8 +189,7 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
         while (ends != 0) {
             const auto k = static_cast<unsigned>(__builtin_clzll(ends));
             ends ^= kTopBit >> k;
-            if (static_cast<size_t>(count) == box_seeds.size()) box_seeds.resize(2 * box_seeds.size() + 64);
-            box_seeds[static_cast<size_t>(count++)] = PackSeed(static_cast<int>(64 * w + k), y);
+            PushBoxSeed(s, PackSeed(static_cast<int>(64 * w + k), y));
         }
         if (w == wb) return;
         clear = next;
@@ -182,23 +200,22 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
 // same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
 // set.
 void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
-    if (box_seeds.size() < 64) box_seeds.resize(64);
-    int count = 0;
-    for (int i = 0; i < first_count; ++i) {
-        box_seeds[static_cast<size_t>(count++)] = PackSeed(first_seeds[i].x, first_seeds[i].y);
-    }
-    while (count > 0) {
-        const uint32_t seed = box_seeds[static_cast<size_t>(--count)];
+    const int width = m.width, height = m.height, words = m.words;
+    uint64_t* const bits = m.bits;
+    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
+    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
+    while (s.count > 0) {
+        const uint32_t seed = s.seeds[--s.count];
         const int x = static_cast<int16_t>(seed & 0xFFFF);
         const int y = static_cast<int16_t>(seed >> 16);
-        if (x < 0 || x >= m.width || y < 0 || y >= m.height) continue;
-        uint64_t* row = BoxRow(m, y);
+        if (x < 0 || x >= width || y < 0 || y >= height) continue;
+        uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
         // The seed itself is set whatever it held; the runs beside it up to the first set bits.
-        const int r = NextSet(row, m.words, x + 1, 0);
+        const int r = NextSet(row, words, x + 1, 0);
         const int l = PrevSet(row, x - 1);
         SetColumns(row, l + 1, r - 1);
-        if (y - 1 >= 0) ScanBoxSeeds(row - m.words, l + 1, r - 1, y - 1, count);
-        if (y + 1 < m.height) ScanBoxSeeds(row + m.words, l + 1, r - 1, y + 1, count);
+        if (y - 1 >= 0) ScanBoxSeeds(row - words, l + 1, r - 1, y - 1, s);
+        if (y + 1 < height) ScanBoxSeeds(row + words, l + 1, r - 1, y + 1, s);
     }
 }
 
@@ -486,19 +503,22 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
-    // Branch-free, so that the compiler takes several points a step: a point off the surface
-    // counts as (stride, height) for the minima and (-1, -1) for the maxima, which change nothing.
-    int x0 = context.stride, y0 = context.height, x1 = -1, y1 = -1;
-    const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
-    const auto height = static_cast<unsigned>(std::max(context.height, 0));
+    // Branch-free and on locals only (instrumented builds reload and check whatever may have
+    // changed): a point off the surface counts as (stride, height) for the minima and (-1, -1)
+    // for the maxima, which change nothing.
+    const int w = context.stride, h = context.height;
+    const auto uw = static_cast<unsigned>(std::max(w, 0));
+    const auto uh = static_cast<unsigned>(std::max(h, 0));
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int i = 0; i < count; ++i) {
         const int x = points[i].x;
         const int y = points[i].y;
-        const bool on = (static_cast<unsigned>(x) < stride) & (static_cast<unsigned>(y) < height);
-        x0 = std::min(x0, on ? x : context.stride);
-        y0 = std::min(y0, on ? y : context.height);
-        x1 = std::max(x1, on ? x : -1);
-        y1 = std::max(y1, on ? y : -1);
+        const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
+        const int lx = on ? x : w, ly = on ? y : h, hx = on ? x : -1, hy = on ? y : -1;
+        x0 = lx < x0 ? lx : x0;
+        y0 = ly < y0 ? ly : y0;
+        x1 = hx > x1 ? hx : x1;
+        y1 = hy > y1 ? hy : y1;
     }
     OutlineBox b = {x0, y0, x1, y1, false, false};
     b.empty = b.x1 < 0;
