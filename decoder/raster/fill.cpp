@@ -219,8 +219,11 @@ void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
     }
 }
 
-// Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once.
+// Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once,
+// and the runs it copies that way rather than a word at a time (whose stores instrumented builds
+// check faster than a copy call).
 constexpr int kPeriodBytes = 384;
+constexpr uint64_t kLongRunBytes = 48;
 
 // kPeriodBytes bytes of colour c repeated, four 6-bit pixels in every three bytes, made once per
 // colour and thread.
@@ -272,11 +275,28 @@ void PaintSixBitRun(uint8_t* buffer, int stride, int y, int x0, int x1, const ui
         ++whole;
     }
     if (k1 == 3) ++whole;
-    for (uint64_t bytes = 3 * whole; bytes > 0;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, kPeriodBytes));
-        std::memcpy(g, period, n);
-        g += n;
-        bytes -= n;
+    uint64_t bytes = 3 * whole;
+    if (bytes >= kLongRunBytes) {
+        // Long runs are copied from the period; instrumented builds check each copy once.
+        for (; bytes > 0;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, kPeriodBytes));
+            std::memcpy(g, period, n);
+            g += n;
+            bytes -= n;
+        }
+    } else {
+        // Shorter ones 24 bytes a step as three words, then whole words and bytes of the period.
+        uint64_t w[3];
+        std::memcpy(w, period, sizeof w);
+        for (; bytes >= 24; bytes -= 24, g += 24) {
+            std::memcpy(g, &w[0], 8);
+            std::memcpy(g + 8, &w[1], 8);
+            std::memcpy(g + 16, &w[2], 8);
+        }
+        unsigned k = 0;
+        for (; k + 8 <= bytes; k += 8) std::memcpy(g + k, &w[k / 8], 8);
+        for (; k < bytes; ++k) g[k] = period[k];
+        g += bytes;
     }
     if (k1 != 3) PutGroupPixels(g, 0, k1, period);
 }
@@ -510,16 +530,25 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
     const auto uw = static_cast<unsigned>(std::max(w, 0));
     const auto uh = static_cast<unsigned>(std::max(h, 0));
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int i = 0; i < count; ++i) {
-        const int x = points[i].x;
-        const int y = points[i].y;
+    const auto take = [&](Point p) {
+        const int x = p.x;
+        const int y = p.y;
         const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
         const int lx = on ? x : w, ly = on ? y : h, hx = on ? x : -1, hy = on ? y : -1;
         x0 = lx < x0 ? lx : x0;
         y0 = ly < y0 ? ly : y0;
         x1 = hx > x1 ? hx : x1;
         y1 = hy > y1 ? hy : y1;
+    };
+    // Two points a load, which instrumented builds check once.
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Point pair[2];
+        std::memcpy(pair, points + i, sizeof pair);
+        take(pair[0]);
+        take(pair[1]);
     }
+    if (i < count) take(points[i]);
     OutlineBox b = {x0, y0, x1, y1, false, false};
     b.empty = b.x1 < 0;
     const bool full_width = b.x0 == 0 && b.x1 == context.stride - 1;
