@@ -196,14 +196,11 @@ struct SeedRun {
     }
 }
 
-// FloodFillMask on a box mask by runs, step for step: the same seeds are pushed and popped in the
-// same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
-// set.
-void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
+// Pops seeds until none is left: each seed's row is set from it to the first set bits on either
+// side, and the runs of clear pixels above and below that span are pushed, as FloodFillMask does.
+void RunBoxFlood(const BoxMask& m, SeedRun& s) {
     const int width = m.width, height = m.height, words = m.words;
     uint64_t* const bits = m.bits;
-    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
-    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
     while (s.count > 0) {
         const uint32_t seed = s.seeds[--s.count];
         const int x = static_cast<int16_t>(seed & 0xFFFF);
@@ -217,6 +214,63 @@ void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
         if (y - 1 >= 0) ScanBoxSeeds(row - words, l + 1, r - 1, y - 1, s);
         if (y + 1 < height) ScanBoxSeeds(row + words, l + 1, r - 1, y + 1, s);
     }
+}
+
+// FloodFillMask on a box mask by runs, step for step: the same seeds are pushed and popped in the
+// same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
+// set.
+void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
+    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
+    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
+    RunBoxFlood(m, s);
+}
+
+thread_local std::vector<int> side_runs;  // where each row's runs from the box's sides end
+
+// The flood of a grown box whose left side (left) or right side (right), or both, is a clear
+// column of the ring, from those sides and the given seeds, which lie in the same connected
+// region. Every pixel a row joins to a flooded side without crossing a set bit is flooded, so
+// those runs are set first, row by row, without a seed. Then the flood starts from the seeds and
+// from every clear pixel above or below those runs: the runs are closed along their rows, and
+// every clear pixel next to them is a seed, so the flood reaches exactly the region the seed
+// flood reaches and the same bits end up set. Boxes too large for 16-bit seeds (whose seeds may
+// fall off the box) and boxes without such a side take the seed flood alone.
+void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* first_seeds,
+                       int first_count) {
+    const int width = m.width, height = m.height, words = m.words;
+    if ((!left && !right) || width > 32767 || height > 32767) {
+        FloodBox(m, first_seeds, first_count);
+        return;
+    }
+    // Row y's side runs are columns 0 .. a - 1 and b + 1 .. width - 1, with a = ends[2y] and
+    // b = ends[2y + 1]; its clear pixels lie in a .. b.
+    if (side_runs.size() < 2 * static_cast<size_t>(height)) side_runs.resize(2 * static_cast<size_t>(height));
+    int* const ends = side_runs.data();
+    uint64_t* const bits = m.bits;
+    for (int y = 0; y < height; ++y) {
+        uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        const int a = left ? NextSet(row, words, 0, 0) : 0;
+        const int b = right ? PrevSet(row, width - 1) : width - 1;
+        if (a > 0) SetColumns(row, 0, a - 1);
+        if (b < width - 1) SetColumns(row, b + 1, width - 1);
+        ends[2 * y] = a;
+        ends[2 * y + 1] = b;
+    }
+    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
+    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
+    for (int y = 0; y < height; ++y) {
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        if (a > b) continue;
+        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        for (int n = y - 1; n <= y + 1; n += 2) {
+            if (n < 0 || n >= height) continue;
+            const int hi = std::min(b, ends[2 * n] - 1);
+            if (left && a <= hi) ScanBoxSeeds(row, a, hi, y, s);
+            const int lo = std::max(a, ends[2 * n + 1] + 1);
+            if (right && lo <= b) ScanBoxSeeds(row, lo, b, y, s);
+        }
+    }
+    RunBoxFlood(m, s);
 }
 
 // Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once,
@@ -342,12 +396,14 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 }
 
 // Fills the outline within the box mask m (cleared, of the grown box whose pixel (0, 0) is the
-// surface pixel (gx, gy)) from the given seeds, and paints the pixels left clear shifted by
-// (dx, dy). The bits beyond the box's width are set, so they are not painted.
+// surface pixel (gx, gy)) from the given seeds and from its left and right sides where they are
+// flooded ring columns, and paints the pixels left clear shifted by (dx, dy). The bits beyond the
+// box's width are set, so they are not painted.
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
-                 int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count) {
+                 int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
+                 bool left, bool right) {
     MarkPoints(context, points, count, m.bits, m.words, gx, gy, true);
-    FloodBox(m, seeds, seed_count);
+    FloodBoxFromSides(m, left, right, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, dx + gx, dy + gy);
     for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
@@ -493,7 +549,8 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
     FindMaskBox(context, outline, n, x0, y0, x1, y1);
     if (x1 < 0) return;  // no outline: the flood covers the whole surface
     int gx = 0, gy = 0, width = context.stride, height = context.height;
-    if (x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2) {
+    const bool ring = x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2;
+    if (ring) {
         gx = x0 - 1;
         gy = y0 - 1;
         width = x1 - x0 + 3;
@@ -510,7 +567,7 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         row[m.words - 1] |= wall;
     }
     const Point seed = {0, static_cast<int16_t>(height - 1)};
-    FloodBox(m, &seed, 1);
+    FloodBoxFromSides(m, ring, ring, &seed, 1);
     const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
     for (int y = 0; y < height; ++y) {
         uint64_t* row = BoxRow(m, y);
@@ -694,7 +751,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         // The whole surface as the box, flooded from the bottom-left pixel as the plain path does.
         const BoxMask m = ClearBoxMask(context.stride, context.height);
         const Point corner = {0, static_cast<int16_t>(context.height - 1)};
-        FillBoxMask(context, style, points, count, dx, dy, m, 0, 0, &corner, 1);
+        FillBoxMask(context, style, points, count, dx, dy, m, 0, 0, &corner, 1, false, false);
         return;
     }
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
@@ -717,7 +774,8 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     if (y0 >= 1) seed(width - 1, 0);
     if (x1 <= context.stride - 2) seed(width - 1, height - 1);
     if (y1 <= context.height - 2) seed(0, height - 1);
-    FillBoxMask(context, style, points, count, dx, dy, ClearBoxMask(width, height), gx, gy, seeds, n);
+    FillBoxMask(context, style, points, count, dx, dy, ClearBoxMask(width, height), gx, gy, seeds, n,
+                x0 >= 1, x1 <= context.stride - 2);
 }
 
 }  // namespace kova
