@@ -23,9 +23,9 @@ using test::Styled;
 constexpr int Size = 64;
 constexpr int White = 63;
 
-// A white 64 × 64 colour surface of two frames, drawing frame 1.
+// A white colour surface of two frames, 64 × 64 unless told, drawing frame 1.
 struct Canvas : test::Surface {
-    Canvas() : Surface(Size, Size, 6, 2, 0xFF) {
+    explicit Canvas(int stride = Size, int height = Size) : Surface(stride, height, 6, 2, 0xFF) {
         context.current_frame = 1;
         DrawEnabled() = 1;
     }
@@ -178,30 +178,30 @@ namespace {
 
 // The masked group's painting within its outline's box gives the frame of the whole-surface
 // flood: circles and strokes as outlines anywhere from well inside to across the edges, and
-// members that reach out of them.
+// members that reach out of them, on a surface of one 64-pixel word a row and on one whose rows
+// and boxes take several words and end inside one.
 TEST(DrawMaskedGroup, TheOutlinesBoxPaintsWhatTheWholeSurfacePaints) {
     std::srand(20261227);
     auto uniform = [](int lo, int hi) { return lo + std::rand() % (hi - lo + 1); };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
+        const int width = round % 4 == 3 ? 200 : Size;
+        const int height = round % 4 == 3 ? 72 : Size;
+        auto point = [&] {
+            return Point{static_cast<int16_t>(uniform(-4, width + 4)), static_cast<int16_t>(uniform(-4, height + 4))};
+        };
         std::vector<Point> outline_points, member_points;
-        for (int n = uniform(2, 6); n > 0; --n) {
-            outline_points.push_back({static_cast<int16_t>(uniform(-4, Size + 4)),
-                                      static_cast<int16_t>(uniform(-4, Size + 4))});
-        }
-        for (int n = uniform(2, 6); n > 0; --n) {
-            member_points.push_back({static_cast<int16_t>(uniform(-4, Size + 4)),
-                                     static_cast<int16_t>(uniform(-4, Size + 4))});
-        }
+        for (int n = uniform(2, 6); n > 0; --n) outline_points.push_back(point());
+        for (int n = uniform(2, 6); n > 0; --n) member_points.push_back(point());
         const DrawingElement outline =
-            round % 2 ? Circle(static_cast<int16_t>(uniform(0, Size)), static_cast<int16_t>(uniform(0, Size)),
-                               static_cast<uint8_t>(uniform(2, 70)), 48)
+            round % 2 ? Circle(static_cast<int16_t>(uniform(0, width)), static_cast<int16_t>(uniform(0, height)),
+                               static_cast<uint8_t>(uniform(2, width + 6)), 48)
                       : Stroke(outline_points, 48);
         DrawingElement member = Stroke(member_points, static_cast<uint8_t>(uniform(0, 62)));
         member.width_class = static_cast<uint8_t>(uniform(0, 3));
         ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 2), outline, member};
         std::vector<uint8_t> frames[2];
         for (int straightforward = 0; straightforward < 2; ++straightforward) {
-            Canvas canvas;
+            Canvas canvas(width, height);
             StraightforwardPaths() = static_cast<uint8_t>(straightforward);
             DrawMaskedGroup(canvas.context, list.at(1), 2);
             StraightforwardPaths() = 0;
