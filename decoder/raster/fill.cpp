@@ -70,16 +70,17 @@ BoxMask BoxMaskOf(int width, int height) {
     return m;
 }
 
+// The bits of the box mask m beyond its width in a row's last word.
+uint64_t BoxWall(const BoxMask& m) { return m.width % 64 == 0 ? 0 : kAllBits >> (m.width % 64); }
+
 // The box mask cleared, its bits beyond the width set.
 BoxMask ClearBoxMask(int width, int height) {
     const BoxMask m = BoxMaskOf(width, height);
     const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(height);
     std::memset(m.bits, 0, n * sizeof(uint64_t));
-    if (width % 64 != 0) {
-        const uint64_t wall = kAllBits >> (width % 64);
-        for (size_t i = static_cast<size_t>(m.words) - 1; i < n; i += static_cast<size_t>(m.words)) {
-            m.bits[i] = wall;
-        }
+    const uint64_t wall = BoxWall(m);
+    for (size_t i = static_cast<size_t>(m.words) - 1; wall != 0 && i < n; i += static_cast<size_t>(m.words)) {
+        m.bits[i] = wall;
     }
     return m;
 }
@@ -274,8 +275,8 @@ void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* fir
 }
 
 // Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once,
-// and the runs it copies that way rather than a word at a time (whose stores instrumented builds
-// check faster than a copy call).
+// and the shortest run it copies; shorter ones it stores a word at a time, which instrumented
+// builds check faster than a copy.
 constexpr int kPeriodBytes = 384;
 constexpr uint64_t kLongRunBytes = 48;
 
@@ -309,7 +310,7 @@ const uint8_t* SixBitPeriod(unsigned c) {
 }
 
 // PaintRow at 6 bits per pixel with the colour's period: partial four-pixel groups at the ends,
-// the whole groups between them copied from the period, kPeriodBytes at a time.
+// the whole groups between them written from the period.
 void PaintSixBitRun(uint8_t* buffer, int stride, int y, int x0, int x1, const uint8_t* period) {
     const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
     const uint64_t p0 = row + static_cast<unsigned>(x0);
@@ -472,8 +473,8 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     }
 }
 
-// The 64 bits of a surface mask from bit o on, most significant first; bits beyond the mask's
-// bytes bytes read clear.
+// The 64 bits of a surface mask of `bytes` bytes from bit o on, most significant first; bits past
+// its end read clear.
 [[gnu::always_inline]] inline uint64_t MaskWordAt(const uint8_t* mask, uint64_t bytes, uint64_t o) {
     const uint64_t first = o / 8;
     const auto shift = static_cast<unsigned>(o % 8);
@@ -490,9 +491,6 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     if (shift != 0 && first + 8 < bytes) v |= static_cast<uint64_t>(mask[first + 8]) >> (8 - shift);
     return v;
 }
-
-// The bits of the box mask m beyond its width in a row's last word.
-uint64_t BoxWall(const BoxMask& m) { return m.width % 64 == 0 ? 0 : kAllBits >> (m.width % 64); }
 
 // The rows y0 .. y1 and columns x0 .. x1 that hold the set bits of a surface mask; x1 is -1 when
 // none is set. The rows come from the first and the last set bit, the columns from the union of
@@ -580,9 +578,9 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
-    // Branch-free and on locals only (instrumented builds reload and check whatever may have
-    // changed): a point off the surface counts as (stride, height) for the minima and (-1, -1)
-    // for the maxima, which change nothing.
+    // On locals only, which instrumented builds need not reload and check, and without branches
+    // where the compiler allows: a point off the surface counts as (stride, height) for the
+    // minima and (-1, -1) for the maxima, which change nothing.
     const int w = context.stride, h = context.height;
     const auto uw = static_cast<unsigned>(std::max(w, 0));
     const auto uh = static_cast<unsigned>(std::max(h, 0));
