@@ -175,6 +175,13 @@ struct SeedRun {
     s.seeds[s.count++] = seed;
 }
 
+// A seed stack holding the given seeds, the last on top.
+SeedRun StartSeeds(const Point* seeds, int count) {
+    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
+    for (int i = 0; i < count; ++i) PushBoxSeed(s, PackSeed(seeds[i].x, seeds[i].y));
+    return s;
+}
+
 // ScanSeedRow on a box row: pushes, from left to right, the rightmost pixel of every run of clear
 // pixels of row y that meets a .. b (0 <= a <= b < width), a word at a time. A pixel ends such a
 // run when it is clear and in range and the pixel right of it is not.
@@ -221,8 +228,7 @@ void RunBoxFlood(const BoxMask& m, SeedRun& s) {
 // same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
 // set.
 void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
-    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
-    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
+    SeedRun s = StartSeeds(first_seeds, first_count);
     RunBoxFlood(m, s);
 }
 
@@ -257,8 +263,7 @@ void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* fir
         ends[2 * y] = a;
         ends[2 * y + 1] = b;
     }
-    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
-    for (int i = 0; i < first_count; ++i) PushBoxSeed(s, PackSeed(first_seeds[i].x, first_seeds[i].y));
+    SeedRun s = StartSeeds(first_seeds, first_count);
     for (int y = 0; y < height; ++y) {
         const int a = ends[2 * y], b = ends[2 * y + 1];
         if (a > b) continue;
