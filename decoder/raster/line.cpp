@@ -1,9 +1,11 @@
 #include "raster/line.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "raster/element_drawer.h"
 #include "raster/line_width.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -37,6 +39,83 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
     DrawThroughDispatcher(context, &dot);
 }
 
+namespace {
+
+// The walk of a line by Bresenham's rule: each step moves one pixel along the major axis and, once
+// the error turns non-negative, one along the minor axis too.
+struct LineWalk {
+    int32_t x;
+    int32_t y;
+    int32_t err;
+    int32_t major_x;  // the step along the major axis
+    int32_t major_y;
+    int32_t minor_x;  // the extra step along the minor axis
+    int32_t minor_y;
+    int32_t gain;     // twice the minor extent, added every step
+    int32_t loss;     // twice the major extent, taken back at every minor step
+};
+
+inline void StepLineWalk(LineWalk& w) {
+    w.x += w.major_x;
+    w.y += w.major_y;
+    w.err += w.gain;
+    if (w.err >= 0) {
+        w.x += w.minor_x;
+        w.y += w.minor_y;
+        w.err -= w.loss;
+    }
+}
+
+// Stores the next n positions of the walk at out, stepping after each.
+inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
+        StepLineWalk(w);
+    }
+}
+
+// The patterned trace of positions 0 .. major by runs: a run of stored positions while the phase
+// is below on, a run of passed-over ones after it. The phase must lie in 0 .. on + off - 1; the
+// positions, the count and the phase left are those of the position-by-position loop.
+int TraceLineRuns(LineWalk& w, int32_t major, const DashPattern& pattern, Point* out, int room,
+                  int& dashPhase) {
+    const int32_t period = pattern.on + pattern.off;
+    int32_t left = major + 1;  // positions still to walk
+    if (pattern.off == 0) {
+        // Every position is stored: one run to the end of the line or of the list.
+        const int32_t n = std::min(left, static_cast<int32_t>(room));
+        StoreLineRun(w, out, n);
+        dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
+        return n;
+    }
+    int count = 0;
+    int32_t phase = dashPhase;
+    while (left > 0) {
+        if (phase < pattern.on) {
+            const int32_t run = std::min({pattern.on - phase, left, room - count});
+            StoreLineRun(w, out + count, run);
+            count += run;
+            if (count == room) {
+                // The loop returns on the position that fills the list, before stepping its phase.
+                dashPhase = phase + run - 1;
+                return count;
+            }
+            phase += run;
+            left -= run;
+        } else {
+            const int32_t run = std::min(period - phase, left);
+            for (int32_t i = 0; i < run; ++i) StepLineWalk(w);
+            phase += run;
+            left -= run;
+        }
+        if (phase == period) phase = 0;
+    }
+    dashPhase = phase;
+    return count;
+}
+
+}  // namespace
+
 int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point b, Point* out,
               int room, int& dashPhase) {
     const bool dotted = style.line_type == 2;
@@ -55,6 +134,23 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
     const DashPattern pattern = LinePattern(context, style);
     // Charged for every step, although a full list stops the walk early.
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+
+    if (!dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off &&
+        !StraightforwardPaths()) {
+        LineWalk w = {x, y, -major, 0, 0, 0, 0, 0, 0};
+        if (x_major) {
+            w.major_x = sx;
+            w.minor_y = sy;
+            w.gain = 2 * ady;
+            w.loss = 2 * adx;
+        } else {
+            w.major_y = sy;
+            w.minor_x = sx;
+            w.gain = 2 * adx;
+            w.loss = 2 * ady;
+        }
+        return TraceLineRuns(w, major, pattern, out, room, dashPhase);
+    }
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact
     // half stepping forward.
