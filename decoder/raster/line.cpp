@@ -42,7 +42,8 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
 namespace {
 
 // The walk of a line by Bresenham's rule: each step moves one pixel along the major axis and, once
-// the error turns non-negative, one along the minor axis too.
+// the error turns non-negative, one along the minor axis too. The helpers are always inlined, so
+// that the walk stays in registers in every build (instrumented builds inline less).
 struct LineWalk {
     int32_t x;
     int32_t y;
@@ -55,7 +56,7 @@ struct LineWalk {
     int32_t loss;     // twice the major extent, taken back at every minor step
 };
 
-inline void StepLineWalk(LineWalk& w) {
+[[gnu::always_inline]] inline void StepLineWalk(LineWalk& w) {
     w.x += w.major_x;
     w.y += w.major_y;
     w.err += w.gain;
@@ -67,7 +68,7 @@ inline void StepLineWalk(LineWalk& w) {
 }
 
 // Stores the next n positions of the walk at out, stepping after each.
-inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
+[[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
         StepLineWalk(w);
@@ -77,8 +78,9 @@ inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
 // The patterned trace of positions 0 .. major by runs: a run of stored positions while the phase
 // is below on, a run of passed-over ones after it. The phase must lie in 0 .. on + off - 1; the
 // positions, the count and the phase left are those of the position-by-position loop.
-int TraceLineRuns(LineWalk& w, int32_t major, const DashPattern& pattern, Point* out, int room,
-                  int& dashPhase) {
+[[gnu::always_inline]] inline int TraceLineRuns(LineWalk& w, int32_t major,
+                                                const DashPattern& pattern, Point* out, int room,
+                                                int& dashPhase) {
     const int32_t period = pattern.on + pattern.off;
     int32_t left = major + 1;  // positions still to walk
     if (pattern.off == 0) {
