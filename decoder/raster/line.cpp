@@ -87,7 +87,8 @@ struct LineWalk {
         // Every position is stored: one run to the end of the line or of the list.
         const int32_t n = std::min(left, static_cast<int32_t>(room));
         StoreLineRun(w, out, n);
-        dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
+        // A period of 1 (solid lines) keeps the phase at 0.
+        if (period > 1) dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
         return n;
     }
     int count = 0;
@@ -120,7 +121,18 @@ struct LineWalk {
 
 int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point b, Point* out,
               int room, int& dashPhase) {
+    return TracePatternedLine(context, style, LinePattern(context, style), a, b, out, room,
+                              dashPhase);
+}
+
+int TracePatternedLine(RenderContext& context, const ElementStyle& style,
+                       const DashPattern& pattern, Point a, Point b, Point* out, int room,
+                       int& dashPhase) {
     const bool dotted = style.line_type == 2;
+    const bool fast = !StraightforwardPaths();
+    if (fast && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0) {
+        return TraceSolidLine(a, b, out, room);
+    }
     if (!dotted && room <= 0) return 0;
 
     int32_t x = a.x;
@@ -133,12 +145,10 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
     const int32_t major = x_major ? adx : ady;
     const int32_t sx = dx > 0 ? 1 : -1;
     const int32_t sy = dy > 0 ? 1 : -1;
-    const DashPattern pattern = LinePattern(context, style);
     // Charged for every step, although a full list stops the walk early.
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
-    if (!dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off &&
-        !StraightforwardPaths()) {
+    if (fast && !dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
         LineWalk w = {x, y, -major, 0, 0, 0, 0, 0, 0};
         if (x_major) {
             w.major_x = sx;

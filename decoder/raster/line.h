@@ -1,8 +1,11 @@
 // Straight segments traced into point lists, with the solid, dashed and dotted patterns.
 #pragma once
 
+#include <cstdint>
+
 #include "decoder.h"
 #include "raster/element_style.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 
@@ -30,5 +33,50 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p);
 // segments of one element.
 int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point b, Point* out,
               int room, int& dashPhase);
+
+// TraceLine with the style's pattern looked up once by the caller, for the many segments of one
+// outline.
+int TracePatternedLine(RenderContext& context, const ElementStyle& style,
+                       const DashPattern& pattern, Point a, Point b, Point* out, int room,
+                       int& dashPhase);
+
+// What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
+// into callers that trace many short segments.
+[[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
+    if (room <= 0) return 0;
+    const int32_t dx = b.x - a.x;
+    const int32_t dy = b.y - a.y;
+    const int32_t adx = dx < 0 ? -dx : dx;
+    const int32_t ady = dy < 0 ? -dy : dy;
+    const int32_t sx = dx > 0 ? 1 : -1;
+    const int32_t sy = dy > 0 ? 1 : -1;
+    const bool x_major = adx >= ady;
+    const int32_t major = x_major ? adx : ady;
+    if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+    const int32_t n = major < room ? major + 1 : room;
+    // Every step moves along the major axis, and along the minor one too once the error turns
+    // non-negative.
+    const int32_t major_x = x_major ? sx : 0;
+    const int32_t major_y = x_major ? 0 : sy;
+    const int32_t minor_x = x_major ? 0 : sx;
+    const int32_t minor_y = x_major ? sy : 0;
+    const int32_t gain = 2 * (x_major ? ady : adx);
+    const int32_t loss = 2 * major;
+    int32_t x = a.x;
+    int32_t y = a.y;
+    int32_t err = -major;
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        x += major_x;
+        y += major_y;
+        err += gain;
+        if (err >= 0) {
+            x += minor_x;
+            y += minor_y;
+            err -= loss;
+        }
+    }
+    return n;
+}
 
 }  // namespace kova
