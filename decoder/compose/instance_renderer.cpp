@@ -45,16 +45,16 @@ void TransformShape(ShapeRecord& shape, Point pos, double sx, double sy, int32_t
 
 // Turns and scales the stroke about its first point, mirrors it about the vertical through pos
 // and moves its first point onto pos.
-void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, double angle, uint8_t mirrored,
-                     double sx, double sy) {
+void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& turn,
+                     uint8_t mirrored, double sx, double sy) {
     const int count = std::min(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
     for (int k = 0; k < count; ++k) {
         const Point offset = {static_cast<int16_t>(stroke.points[k].x - p0.x),
                               static_cast<int16_t>(stroke.points[k].y - p0.y)};
-        const Point moved = TransformPoint(offset, pos.x - p0.x, pos.y - p0.y, angle, mirrored, sx,
-                                           0, sy);
+        const Point moved = TurnPoint(offset, pos.x - p0.x, pos.y - p0.y, turn, mirrored, sx, 0,
+                                      sy);
         room[k] = {static_cast<int16_t>(p0.x + moved.x), static_cast<int16_t>(p0.y + moved.y)};
     }
     stroke.points = room;
@@ -168,7 +168,8 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     const InstanceRecord& in = instance.instance;
     const int across = in.repeated ? in.repeat_x + 1 : 1;
     const int down = in.repeated ? in.repeat_y + 1 : 1;
-    const double angle = in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0;
+    // Every copy and point turns by the same angle.
+    const Turn turn = TurnOf(in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0);
     const int32_t steps = in.rotated ? static_cast<uint16_t>(in.rotation) : 0;
     double sx = 1.0;
     double sy = 1.0;
@@ -214,7 +215,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
             if (t.kind == ElementKind::Shape) {
                 TransformShape(t.shape, pos, sx, sy, steps);
             } else {
-                TransformStroke(t.stroke, points, pos, angle, in.mirrored, sx, sy);
+                TransformStroke(t.stroke, points, pos, turn, in.mirrored, sx, sy);
             }
             visitor.callback(context, t, visitor.animation ? &anim : nullptr);
         }
