@@ -4,6 +4,7 @@
 
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
+#include "raster/pixels.h"
 #include "raster/transform.h"
 #include "raster/work_budget.h"
 #include "round_half_away.h"
@@ -59,6 +60,22 @@ void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& t
     }
     stroke.points = room;
     stroke.point_count = count;
+}
+
+// Charges count member visits exactly as count charges of kMemberWork in a row would: at once when
+// they all fit, else one by one up to the one refused. False once one is refused.
+bool ChargeMembers(uint64_t count) {
+    const uint64_t units = kMemberWork * count;
+    const uint64_t budget = FrameWorkBudget();
+    const uint64_t charged = FrameWorkCharged();
+    if (!StraightforwardPaths() && !FrameWorkSpent() && charged <= budget &&
+        units <= budget - charged) {
+        return ChargeWork(units);
+    }
+    for (; count > 0; --count) {
+        if (!ChargeWork(kMemberWork)) return false;
+    }
+    return true;
 }
 
 const DrawingElement* ElementAt(const DrawingHeader& header, int position) {
@@ -136,19 +153,30 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
     bool has_ref = false;
     Point ref = {0, 0};
     const DrawingElement* member = target->next;
+    // Each member visit is charged; the charges of the members passed over are gathered until
+    // the next placed one, since nothing else is charged between them.
+    uint64_t pending = 0;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
-        if (!member || !ChargeWork(kMemberWork)) return nullptr;
+        if (!member) {
+            ChargeMembers(pending);
+            return nullptr;
+        }
+        pending += 1;
         if (member->kind == ElementKind::Style) continue;
-        Point d = {0, 0};
-        Point own;
-        if (!first_seen) {
+        const bool first = !first_seen;
+        if (first) {
             first_seen = true;
             has_ref = ReferencePoint(*member, ref);
-        } else if (has_ref && ReferencePoint(*member, own)) {
-            d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
         }
         // Only strokes and shapes are placed; other members need no copies made for them.
         if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
+        if (!ChargeMembers(pending)) return nullptr;
+        pending = 0;
+        Point d = {0, 0};
+        Point own;
+        if (!first && has_ref && ReferencePoint(*member, own)) {
+            d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
+        }
         DrawingElement placed = instance;
         placed.instance.x = static_cast<int16_t>(instance.instance.x + d.x);
         placed.instance.y = static_cast<int16_t>(instance.instance.y + d.y);
@@ -159,6 +187,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         }
         PlaceCopies(context, placed, *member, {visitor.callback, visitor.animation ? &a : nullptr});
     }
+    if (!ChargeMembers(pending)) return nullptr;
     return instance.next;
 }
 
