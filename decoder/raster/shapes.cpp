@@ -13,10 +13,11 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
     int used = 0;
     int dashPhase = 0;
     const DashPattern pattern = LinePattern(context, style);
-    // A solid outline's segments, a few pixels each, are traced inline.
+    // A solid outline's segments, a few pixels each, are traced inline, four to a row.
     const bool solid = pattern.on == 1 && pattern.off == 0 && style.line_type != 2 &&
                        !StraightforwardPaths();
-    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b) {
+    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
+                                                           __attribute__((always_inline)) {
         const int room = ScratchPointCapacity - used;
         used += solid ? TraceSolidLine(a, b, list + used, room)
                       : TracePatternedLine(context, style, pattern, a, b, list + used, room,
