@@ -145,8 +145,6 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         return instance.next;
     }
 
-    DrawingElement a0 = {};
-    if (visitor.animation) a0 = *visitor.animation;
     // The first member that is not a Style fixes the reference point; without one (a stroke
     // without points, another kind) no member is displaced.
     bool first_seen = false;
@@ -180,12 +178,16 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         DrawingElement placed = instance;
         placed.instance.x = static_cast<int16_t>(instance.instance.x + d.x);
         placed.instance.y = static_cast<int16_t>(instance.instance.y + d.y);
-        DrawingElement a = a0;
+        if (!visitor.animation) {
+            PlaceCopies(context, placed, *member, visitor);
+            continue;
+        }
+        DrawingElement a = *visitor.animation;
         if (a.animation.moving) {
             a.animation.target_x = static_cast<int16_t>(a.animation.target_x + d.x);
             a.animation.target_y = static_cast<int16_t>(a.animation.target_y + d.y);
         }
-        PlaceCopies(context, placed, *member, {visitor.callback, visitor.animation ? &a : nullptr});
+        PlaceCopies(context, placed, *member, {visitor.callback, &a});
     }
     if (!ChargeMembers(pending)) return nullptr;
     return instance.next;
