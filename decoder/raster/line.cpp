@@ -41,40 +41,6 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
 
 namespace {
 
-// The walk of a line by Bresenham's rule: each step moves one pixel along the major axis and, once
-// the error turns non-negative, one along the minor axis too. The helpers are always inlined, so
-// that the walk stays in registers in every build (instrumented builds inline less).
-struct LineWalk {
-    int32_t x;
-    int32_t y;
-    int32_t err;
-    int32_t major_x;  // the step along the major axis
-    int32_t major_y;
-    int32_t minor_x;  // the extra step along the minor axis
-    int32_t minor_y;
-    int32_t gain;     // twice the minor extent, added every step
-    int32_t loss;     // twice the major extent, taken back at every minor step
-};
-
-[[gnu::always_inline]] inline void StepLineWalk(LineWalk& w) {
-    w.x += w.major_x;
-    w.y += w.major_y;
-    w.err += w.gain;
-    if (w.err >= 0) {
-        w.x += w.minor_x;
-        w.y += w.minor_y;
-        w.err -= w.loss;
-    }
-}
-
-// Stores the next n positions of the walk at out, stepping after each.
-[[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
-        StepLineWalk(w);
-    }
-}
-
 // The patterned trace of positions 0 .. major by runs: a run of stored positions while the phase
 // is below on, a run of passed-over ones after it. The phase must lie in 0 .. on + off - 1; the
 // positions, the count and the phase left are those of the position-by-position loop.
@@ -87,8 +53,7 @@ struct LineWalk {
         // Every position is stored: one run to the end of the line or of the list.
         const int32_t n = std::min(left, static_cast<int32_t>(room));
         StoreLineRun(w, out, n);
-        // A period of 1 (solid lines) keeps the phase at 0.
-        if (period > 1) dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
+        dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
         return n;
     }
     int count = 0;
@@ -149,19 +114,9 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
     if (fast && !dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
-        LineWalk w = {x, y, -major, 0, 0, 0, 0, 0, 0};
-        if (x_major) {
-            w.major_x = sx;
-            w.minor_y = sy;
-            w.gain = 2 * ady;
-            w.loss = 2 * adx;
-        } else {
-            w.major_y = sy;
-            w.minor_x = sx;
-            w.gain = 2 * adx;
-            w.loss = 2 * ady;
-        }
-        return TraceLineRuns(w, major, pattern, out, room, dashPhase);
+        int32_t steps;
+        LineWalk w = StartLineWalk(a, b, steps);
+        return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
     }
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact

@@ -40,10 +40,25 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
                        const DashPattern& pattern, Point a, Point b, Point* out, int room,
                        int& dashPhase);
 
-// What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
-// into callers that trace many short segments.
-[[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
-    if (room <= 0) return 0;
+// The walk of a line by Bresenham's rule: each step moves one pixel along the major axis and, once
+// the error turns non-negative, one along the minor axis too. Starting the error at -major rounds
+// the minor coordinate to the nearest pixel, an exact half stepping forward. The helpers are
+// always inlined, so that the walk stays in registers in every build (instrumented builds inline
+// less).
+struct LineWalk {
+    int32_t x;
+    int32_t y;
+    int32_t err;
+    int32_t major_x;  // the step along the major axis
+    int32_t major_y;
+    int32_t minor_x;  // the extra step along the minor axis
+    int32_t minor_y;
+    int32_t gain;     // twice the minor extent, added every step
+    int32_t loss;     // twice the major extent, taken back at every minor step
+};
+
+// The walk from a to b, which it reaches after major steps.
+[[gnu::always_inline]] inline LineWalk StartLineWalk(Point a, Point b, int32_t& major) {
     const int32_t dx = b.x - a.x;
     const int32_t dy = b.y - a.y;
     const int32_t adx = dx < 0 ? -dx : dx;
@@ -51,31 +66,46 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
     const int32_t sx = dx > 0 ? 1 : -1;
     const int32_t sy = dy > 0 ? 1 : -1;
     const bool x_major = adx >= ady;
-    const int32_t major = x_major ? adx : ady;
+    major = x_major ? adx : ady;
+    return {a.x,
+            a.y,
+            -major,
+            x_major ? sx : 0,
+            x_major ? 0 : sy,
+            x_major ? 0 : sx,
+            x_major ? sy : 0,
+            2 * (x_major ? ady : adx),
+            2 * major};
+}
+
+[[gnu::always_inline]] inline void StepLineWalk(LineWalk& w) {
+    w.x += w.major_x;
+    w.y += w.major_y;
+    w.err += w.gain;
+    if (w.err >= 0) {
+        w.x += w.minor_x;
+        w.y += w.minor_y;
+        w.err -= w.loss;
+    }
+}
+
+// Stores the next n positions of the walk at out, stepping after each.
+[[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
+        StepLineWalk(w);
+    }
+}
+
+// What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
+// into callers that trace many short segments.
+[[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
+    if (room <= 0) return 0;
+    int32_t major;
+    LineWalk w = StartLineWalk(a, b, major);
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
     const int32_t n = major < room ? major + 1 : room;
-    // Every step moves along the major axis, and along the minor one too once the error turns
-    // non-negative.
-    const int32_t major_x = x_major ? sx : 0;
-    const int32_t major_y = x_major ? 0 : sy;
-    const int32_t minor_x = x_major ? 0 : sx;
-    const int32_t minor_y = x_major ? sy : 0;
-    const int32_t gain = 2 * (x_major ? ady : adx);
-    const int32_t loss = 2 * major;
-    int32_t x = a.x;
-    int32_t y = a.y;
-    int32_t err = -major;
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-        x += major_x;
-        y += major_y;
-        err += gain;
-        if (err >= 0) {
-            x += minor_x;
-            y += minor_y;
-            err -= loss;
-        }
-    }
+    StoreLineRun(w, out, n);
     return n;
 }
 
