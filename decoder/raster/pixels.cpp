@@ -1,6 +1,9 @@
 #include "raster/pixels.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace kova {
@@ -57,7 +60,89 @@ void SixBitPattern(int c, uint8_t pattern[3]) {
     pattern[2] = static_cast<uint8_t>(((c & 3) << 6) | c);
 }
 
+// Eight pixels of a row starting at a multiple of 8 fill depth whole bytes, so a coverage byte (bit
+// j for pixel j) maps to a bit mask over those bytes, read as a word in memory order.
+static_assert(std::endian::native == std::endian::little, "pixel bytes are read as little-endian words");
+
+constexpr std::array<uint64_t, 256> ChunkMasks(int depth) {
+    std::array<uint64_t, 256> masks = {};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int j = 0; j < 8; ++j) {
+            if (((byte >> j) & 1) == 0) continue;
+            // Pixel j holds bits j × depth .. of the run, most significant first in each byte.
+            for (int s = j * depth; s < (j + 1) * depth; ++s) masks[byte] |= uint64_t{1} << (s / 8 * 8 + 7 - s % 8);
+        }
+    }
+    return masks;
+}
+
+constexpr std::array<uint64_t, 256> kChunkMasks1 = ChunkMasks(1);
+constexpr std::array<uint64_t, 256> kChunkMasks2 = ChunkMasks(2);
+constexpr std::array<uint64_t, 256> kChunkMasks6 = ChunkMasks(6);
+
+// Replaces the bits of mask in the n bytes at b (n = 1, 2 or 4) by those of pattern.
+template <typename Word>
+inline void BlendBytes(uint8_t* b, uint64_t mask, uint64_t pattern) {
+    Word v;
+    std::memcpy(&v, b, sizeof v);
+    v = static_cast<Word>((v & ~static_cast<Word>(mask)) | (static_cast<Word>(pattern) & static_cast<Word>(mask)));
+    std::memcpy(b, &v, sizeof v);
+}
+
+// Writes pattern (depth bytes in memory order) over the pixels whose bits are set, eight pixels a
+// byte of bits; line is the first byte of the row's pixel x. Six bytes go as four and two, each
+// read and written in one access.
+template <int Depth>
+void PaintCoveredBits(uint8_t* line, const uint64_t* bits, int words, uint64_t pattern,
+                      const std::array<uint64_t, 256>& masks) {
+    for (int k = 0; k < words; ++k) {
+        uint64_t m = bits[k];
+        uint8_t* chunks = line + static_cast<std::ptrdiff_t>(8 * Depth) * k;
+        while (m != 0) {
+            const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+            const uint64_t mask = masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
+            m &= ~(uint64_t{0xFF} << (8 * j));
+            uint8_t* b = chunks + Depth * j;
+            if (Depth == 1) {
+                BlendBytes<uint8_t>(b, mask, pattern);
+            } else if (Depth == 2) {
+                BlendBytes<uint16_t>(b, mask, pattern);
+            } else {
+                BlendBytes<uint32_t>(b, mask, pattern);
+                BlendBytes<uint16_t>(b + 4, mask >> 32, pattern >> 32);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
+                     int colour, int bits_per_pixel) {
+    const int c = colour & 63;
+    // The byte of pixel x: rows and x are whole groups of eight pixels.
+    const int64_t chunk = (x + static_cast<int64_t>(stride) * y) / 8;
+    switch (bits_per_pixel) {
+    case 1:
+        PaintCoveredBits<1>(buffer + chunk, bits, words, c == 63 ? 0x00 : 0xFF, kChunkMasks1);
+        break;
+    case 2:
+        PaintCoveredBits<2>(buffer + 2 * chunk, bits, words, static_cast<uint64_t>(GreyLevel(c)) * 0x5555,
+                            kChunkMasks2);
+        break;
+    case 6: {
+        uint8_t pattern[8] = {};
+        SixBitPattern(c, pattern);
+        SixBitPattern(c, pattern + 3);
+        uint64_t word = 0;
+        std::memcpy(&word, pattern, 8);
+        PaintCoveredBits<6>(buffer + 6 * chunk, bits, words, word, kChunkMasks6);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 uint8_t& StraightforwardPaths() { return straightforward_paths; }
 

@@ -15,6 +15,12 @@ void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pi
 // a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
 void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
 
+// Paints in colour the pixels x + i of row y whose bit i is set in bits (bit i % 64 of word
+// i / 64, i below 64 × words): the pixels PlotPixel would write one by one, eight at a time.
+// x is a multiple of 8; no clipping: every bit set must be a pixel on the surface.
+void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
+                     int colour, int bits_per_pixel);
+
 // Fills the whole three-byte groups of a 6-bit buffer of frame_size bytes with colour, four
 // pixels in every group.
 void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);

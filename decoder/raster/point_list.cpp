@@ -1,6 +1,7 @@
 #include "raster/point_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "raster/fill.h"
@@ -85,26 +86,13 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
-// The first x of x .. width - 1 whose bit is set (or clear, with flip all ones) in a coverage
-// row of 64-bit words (bit x & 63 of word x / 64), or width.
-int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
-    if (x >= width) return width;
-    unsigned k = static_cast<unsigned>(x) / 64;
-    const unsigned words = (static_cast<unsigned>(width) + 63) / 64;
-    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (static_cast<unsigned>(x) % 64));
-    while (w == 0) {
-        if (++k >= words) return width;
-        w = row[k] ^ flip;
-    }
-    return std::min(static_cast<int>(k * 64 + static_cast<unsigned>(__builtin_ctzll(w))), width);
-}
-
-// Stamps every point into a coverage mask of the stamps' box, then paints each row's runs of
-// covered pixels on the surface once: the pixels the stamps paint one by one, in their colour.
-// The box spans every stamp's columns, on the surface or not, so that a stamp's run is one shifted
-// mask of at most 16 bits OR'd into one word and the next (each row has a spare word). Returns
-// false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap round
-// the 16-bit coordinates.
+// Stamps every point into a coverage mask of the stamps' box, then paints each row's covered
+// pixels on the surface once: the pixels the stamps paint one by one, in their colour. Points
+// whose stamps lie wholly off the surface are left out, so the box spans at most a pen's width
+// beyond each edge; its columns start at a multiple of 64, so that each mask word is 64 pixels
+// of the row, and every stamp's row run is one shifted mask of at most 16 bits OR'd into one word
+// and the next (each row has a spare word). Returns false, painting nothing, where the stamps row
+// by row are cheaper or a stamp could wrap round the 16-bit coordinates.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
     // Short lists and thin pens gain nothing from the mask.
@@ -120,28 +108,32 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     // The centres whose stamps stay within the 16-bit coordinates.
     const int low = h - 32768;
     const int high = 32767 - pen + h;
+    // The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
+    // unsigned comparison each, and the same for y.
+    const unsigned reach_x = static_cast<unsigned>(context.stride + hi_x - lo_x);
+    const unsigned reach_y = static_cast<unsigned>(context.height + hi_y - lo_y);
     int cx0 = 1 << 20, cy0 = 1 << 20, cx1 = -(1 << 20), cy1 = -(1 << 20);
     for (int i = 0; i < count; ++i) {
         const int cx = static_cast<int16_t>(points[i].x + offset);
         const int cy = static_cast<int16_t>(points[i].y + offset);
         if (cx < low || cx > high || cy < low || cy > high) return false;
+        if (static_cast<unsigned>(cx + hi_x) >= reach_x || static_cast<unsigned>(cy + hi_y) >= reach_y) continue;
         cx0 = std::min(cx0, cx);
         cx1 = std::max(cx1, cx);
         cy0 = std::min(cy0, cy);
         cy1 = std::max(cy1, cy);
     }
-    const int bx0 = cx0 + lo_x;
+    if (cx0 > cx1) return true;  // every stamp lies off the surface
+    const int bx0 = (cx0 + lo_x) - ((cx0 + lo_x) & 63);
     const int bx1 = cx1 + hi_x;
     const int by0 = std::max(cy0 + lo_y, 0);
     const int by1 = std::min(cy1 + hi_y, context.height - 1);
-    // The columns painted: the box's part on the surface.
-    const int px0 = std::max(bx0, 0);
-    const int px1 = std::min(bx1, context.stride - 1);
-    if (px0 > px1 || by0 > by1) return true;  // every stamp lies off the surface
     const int words = (bx1 - bx0 + 1 + 63) / 64 + 1;
     const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
     if (cells > 2 * static_cast<int64_t>(count) * rows.count + 2 * (by1 - by0 + 1)) return false;
-    coverage.assign(static_cast<size_t>(cells), 0);
+    if (coverage.size() < static_cast<size_t>(cells)) coverage.resize(static_cast<size_t>(cells));
+    uint64_t* mask = coverage.data();
+    std::memset(mask, 0, static_cast<size_t>(cells) * sizeof(uint64_t));
     // Each pen row as its offset in the mask and its run of ones. The offsets wrap as unsigned
     // numbers: a row's index then passes the last row both above and below the box.
     uint64_t row_at[16];
@@ -152,38 +144,44 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         run_x[r] = static_cast<unsigned>(rows.x0[r] - bx0);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
-    uint64_t* mask = coverage.data();
     const uint64_t last = static_cast<uint64_t>(cells - words);
     for (int i = 0; i < count; ++i) {
-        const unsigned cx = static_cast<unsigned>(static_cast<int16_t>(points[i].x + offset));
+        const int cx = static_cast<int16_t>(points[i].x + offset);
         const int cy = static_cast<int16_t>(points[i].y + offset);
+        if (static_cast<unsigned>(cx + hi_x) >= reach_x || static_cast<unsigned>(cy + hi_y) >= reach_y) continue;
         const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
         for (int r = 0; r < rows.count; ++r) {
             const uint64_t at = centre_row + row_at[r];
             if (at > last) continue;  // off the surface
-            const unsigned a = cx + run_x[r];
+            const unsigned a = static_cast<unsigned>(cx) + run_x[r];
             uint64_t* word = mask + (at + a / 64);
             const unsigned shift = a % 64;
             word[0] |= run[r] << shift;
             if (shift != 0) word[1] |= run[r] >> (64 - shift);
         }
     }
+    // The words of the surface's columns; the last one loses its bits past the right edge.
+    const int first_word = bx0 < 0 ? -bx0 / 64 : 0;
+    const int last_word = std::min(words - 1, (context.stride - 1 - bx0) / 64);
+    const int inside = context.stride - (bx0 + 64 * last_word);
+    const uint64_t right = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     uint8_t* pixels = context.frames[context.current_frame].pixels;
-    const int from = px0 - bx0;
-    const int width = px1 - bx0 + 1;
     for (int y = by0; y <= by1; ++y) {
-        const uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
-        const int first = NextBit(row, from, width, 0);
-        int end = first;
-        for (int x = first; x < width; x = NextBit(row, end, width, 0)) {
-            end = NextBit(row, x, width, ~uint64_t{0});
-            PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
-        }
-        // The row's runs reach from its first covered pixel to its last.
-        if (track && first < width) {
-            GrowBox({static_cast<int16_t>(bx0 + first), static_cast<int16_t>(y)}, min, max);
-            GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
-        }
+        uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
+        row[last_word] &= right;
+        PaintCoveredRow(pixels, context.stride, y, bx0 + 64 * first_word, row + first_word,
+                        last_word - first_word + 1, colour, context.bits_per_pixel);
+        if (!track) continue;
+        // The row's covered pixels reach from its first set bit to its last.
+        int k0 = first_word;
+        while (k0 <= last_word && row[k0] == 0) ++k0;
+        if (k0 > last_word) continue;
+        int k1 = last_word;
+        while (row[k1] == 0) --k1;
+        const int x0 = bx0 + 64 * k0 + __builtin_ctzll(row[k0]);
+        const int x1 = bx0 + 64 * k1 + 63 - __builtin_clzll(row[k1]);
+        GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
+        GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
     }
     return true;
 }
