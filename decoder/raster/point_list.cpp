@@ -20,9 +20,12 @@ thread_local std::vector<uint64_t> coverage;              // a point list's pen 
 constexpr int ShadowColour = 21;  // every channel at level 1
 constexpr int StampRoom = 512;    // a 16-pixel pen needs 244 positions
 
-// The pen's positions as one run per row, offsets from the stamp's centre.
+// The pen's positions as one run per row, offsets from the stamp's centre, top row first. The
+// runs widen towards the middle rows and are centred alike, so each row's run holds those of the
+// rows further from the middle; rows plateau .. count - 1 - plateau are the widest.
 struct PenRows {
     int count;
+    int plateau;
     int dy[16];
     int x0[16];
     int x1[16];
@@ -32,18 +35,20 @@ PenRows MakePenRows(int pen) {
     PenRows rows = {};
     Point stamp[StampRoom];
     const int n = MakeBrushStamp({0, 0}, pen, stamp);
-    // The stamp lists each column top to bottom; every row of it is one unbroken run.
+    // Every row of the stamp is one unbroken run; its rows are dy = -h .. pen - 1 - h.
+    const int h = (pen - 1) / 2;
+    rows.count = pen;
+    for (int r = 0; r < pen; ++r) {
+        rows.dy[r] = r - h;
+        rows.x0[r] = pen;
+        rows.x1[r] = -pen;
+    }
     for (int k = 0; k < n; ++k) {
-        int r = 0;
-        while (r < rows.count && rows.dy[r] != stamp[k].y) ++r;
-        if (r == rows.count) {
-            rows.dy[r] = stamp[k].y;
-            rows.x0[r] = rows.x1[r] = stamp[k].x;
-            ++rows.count;
-        }
+        const int r = stamp[k].y + h;
         rows.x0[r] = std::min<int>(rows.x0[r], stamp[k].x);
         rows.x1[r] = std::max<int>(rows.x1[r], stamp[k].x);
     }
+    while (rows.plateau < pen - 1 && rows.x1[rows.plateau] - rows.x0[rows.plateau] < pen - 1) ++rows.plateau;
     return rows;
 }
 
@@ -145,20 +150,71 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
     const uint64_t last = static_cast<uint64_t>(cells - words);
-    for (int i = 0; i < count; ++i) {
+    // ORs ones, a run of at most 64 bits, into mask row at (which wraps past the last row when off
+    // the box) from bit a.
+    auto put = [&](uint64_t at, unsigned a, uint64_t ones) {
+        if (at > last) return;  // off the surface
+        uint64_t* word = mask + (at + a / 64);
+        const unsigned shift = a % 64;
+        word[0] |= ones << shift;
+        if (shift != 0) word[1] |= ones >> (64 - shift);
+    };
+    auto kept = [&](int cx, int cy) {
+        return static_cast<unsigned>(cx + hi_x) < reach_x && static_cast<unsigned>(cy + hi_y) < reach_y;
+    };
+    // Consecutive points one step apart along a row or a column stamp as one: along a row each pen
+    // row's run lengthens by the steps (up to 64 bits), along a column each mask row takes the
+    // widest pen row that covers it. A point repeated at once adds nothing.
+    const int longest = 64 - pen;
+    int i = 0;
+    while (i < count) {
         const int cx = static_cast<int16_t>(points[i].x + offset);
         const int cy = static_cast<int16_t>(points[i].y + offset);
-        if (static_cast<unsigned>(cx + hi_x) >= reach_x || static_cast<unsigned>(cy + hi_y) >= reach_y) continue;
-        const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
-        for (int r = 0; r < rows.count; ++r) {
-            const uint64_t at = centre_row + row_at[r];
-            if (at > last) continue;  // off the surface
-            const unsigned a = static_cast<unsigned>(cx) + run_x[r];
-            uint64_t* word = mask + (at + a / 64);
-            const unsigned shift = a % 64;
-            word[0] |= run[r] << shift;
-            if (shift != 0) word[1] |= run[r] >> (64 - shift);
+        if (!kept(cx, cy)) {
+            ++i;
+            continue;
         }
+        int dx = 2, dy = 2;  // the step to the next point, when there is one
+        if (i + 1 < count) {
+            dx = static_cast<int16_t>(points[i + 1].x + offset) - cx;
+            dy = static_cast<int16_t>(points[i + 1].y + offset) - cy;
+        }
+        if (dx == 0 && dy == 0) {
+            ++i;
+            continue;
+        }
+        int n = 1;  // the points of the segment
+        if (dy == 0 && (dx == 1 || dx == -1)) {
+            while (i + n < count && n <= longest &&
+                   static_cast<int16_t>(points[i + n].x + offset) == cx + n * dx &&
+                   static_cast<int16_t>(points[i + n].y + offset) == cy && kept(cx + n * dx, cy)) {
+                ++n;
+            }
+            const int left = dx > 0 ? cx : cx - (n - 1);
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
+            for (int r = 0; r < rows.count; ++r) {
+                const int length = rows.x1[r] - rows.x0[r] + n;
+                put(centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
+            }
+        } else if (dx == 0 && (dy == 1 || dy == -1)) {
+            while (i + n < count && static_cast<int16_t>(points[i + n].x + offset) == cx &&
+                   static_cast<int16_t>(points[i + n].y + offset) == cy + n * dy && kept(cx, cy + n * dy)) {
+                ++n;
+            }
+            const int top = dy > 0 ? cy : cy - (n - 1);
+            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top - by0) * words) + row_at[0];
+            // Mask row t below the top pen row of the topmost point is covered by pen rows
+            // t - (n - 1) .. t; the one nearest the plateau is the widest.
+            for (int t = 0; t < n - 1 + rows.count; ++t) {
+                const int r = std::min(std::max(rows.plateau, t - (n - 1)), std::min(t, rows.count - 1));
+                put(top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
+                    static_cast<unsigned>(cx) + run_x[r], run[r]);
+            }
+        } else {
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
+            for (int r = 0; r < rows.count; ++r) put(centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+        }
+        i += n;
     }
     // The words of the surface's columns; the last one loses its bits past the right edge.
     const int first_word = bx0 < 0 ? -bx0 / 64 : 0;
