@@ -91,6 +91,35 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
+// The pixels of a one-pixel pen: each point's own, the points of a row run painted together.
+void StampThinPen(RenderContext& context, const Point* points, int count, int offset, int colour,
+                  bool track, Point& min, Point& max) {
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    int y = -1, x0 = 0, x1 = -1;  // the run being gathered, none while y is -1
+    auto paint = [&]() {
+        if (y < 0) return;
+        PaintRow(pixels, context.stride, y, x0, x1, colour, context.bits_per_pixel);
+        if (track) {
+            GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
+            GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        const int px = static_cast<int16_t>(points[i].x + offset);
+        const int py = static_cast<int16_t>(points[i].y + offset);
+        if (px < 0 || px >= context.stride || py < 0 || py >= context.height) continue;
+        if (py == y && px >= x0 - 1 && px <= x1 + 1) {
+            x0 = std::min(x0, px);
+            x1 = std::max(x1, px);
+            continue;
+        }
+        paint();
+        y = py;
+        x0 = x1 = px;
+    }
+    paint();
+}
+
 // Stamps every point into a coverage mask of the stamps' box, then paints each row's covered
 // pixels on the surface once: the pixels the stamps paint one by one, in their colour. Points
 // whose stamps lie wholly off the surface are left out, so the box spans at most a pen's width
@@ -345,6 +374,10 @@ void PaintPointList(const PointListPaint& paint) {
     const PenRows& rows = pens[by_pixels ? 0 : pen];
     if (!by_pixels &&
         StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        count = 0;
+    }
+    if (!by_pixels && pen == 1) {
+        StampThinPen(context, points, count, offset, colour, track, min, max);
         count = 0;
     }
     for (int i = 0; i < count; ++i) {
