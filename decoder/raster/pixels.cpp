@@ -89,9 +89,55 @@ inline void BlendBytes(uint8_t* b, uint64_t mask, uint64_t pattern) {
     std::memcpy(b, &v, sizeof v);
 }
 
+// The same for the six bytes of eight 6-bit pixels, as four and two, each read and written in one
+// access.
+inline void BlendSixBytes(uint8_t* b, uint64_t mask, uint64_t pattern) {
+    BlendBytes<uint32_t>(b, mask, pattern);
+    BlendBytes<uint16_t>(b + 4, mask >> 32, pattern >> 32);
+}
+
+// Eight 6-bit pixels of each colour in six bytes, in memory order.
+constexpr std::array<uint64_t, 64> SixBitChunkPatterns() {
+    std::array<uint64_t, 64> patterns = {};
+    for (int c = 0; c < 64; ++c) {
+        for (int s = 0; s < 48; ++s) {
+            // Bit s of the run, most significant first in each byte, is bit 5 - s % 6 of the colour.
+            if ((c >> (5 - s % 6)) & 1) patterns[c] |= uint64_t{1} << (s / 8 * 8 + 7 - s % 8);
+        }
+    }
+    return patterns;
+}
+
+constexpr std::array<uint64_t, 64> kSixBitChunks = SixBitChunkPatterns();
+
+// Paints pixels first .. last (counted from the buffer's start) of a 6-bit buffer whose rows are
+// whole groups of eight pixels: the groups at either end through their masks, the whole groups
+// between them as pattern bytes, 24 at a time where there are four or more.
+void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
+    const uint64_t pattern = kSixBitChunks[c];
+    const int64_t chunk = first / 8;
+    const int64_t end = last / 8;
+    uint8_t* b = buffer + 6 * chunk;
+    const unsigned head = (0xFFu << (first % 8)) & 0xFF;
+    const unsigned tail = 0xFFu >> (7 - last % 8);
+    if (chunk == end) {
+        BlendSixBytes(b, kChunkMasks6[head & tail], pattern);
+        return;
+    }
+    BlendSixBytes(b, kChunkMasks6[head], pattern);
+    b += 6;
+    int64_t whole = end - chunk - 1;
+    if (whole >= 4) {
+        uint8_t period[24];
+        for (int k = 0; k < 24; k += 6) std::memcpy(period + k, &pattern, 6);
+        for (; whole >= 4; whole -= 4, b += 24) std::memcpy(b, period, 24);
+    }
+    for (; whole > 0; --whole, b += 6) std::memcpy(b, &pattern, 6);
+    BlendSixBytes(b, kChunkMasks6[tail], pattern);
+}
+
 // Writes pattern (depth bytes in memory order) over the pixels whose bits are set, eight pixels a
-// byte of bits; line is the first byte of the row's pixel x. Six bytes go as four and two, each
-// read and written in one access.
+// byte of bits; line is the first byte of the row's pixel x.
 template <int Depth>
 void PaintCoveredBits(uint8_t* line, const uint64_t* bits, int words, uint64_t pattern,
                       const std::array<uint64_t, 256>& masks) {
@@ -108,8 +154,7 @@ void PaintCoveredBits(uint8_t* line, const uint64_t* bits, int words, uint64_t p
             } else if (Depth == 2) {
                 BlendBytes<uint16_t>(b, mask, pattern);
             } else {
-                BlendBytes<uint32_t>(b, mask, pattern);
-                BlendBytes<uint16_t>(b + 4, mask >> 32, pattern >> 32);
+                BlendSixBytes(b, mask, pattern);
             }
         }
     }
@@ -130,15 +175,9 @@ void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* 
         PaintCoveredBits<2>(buffer + 2 * chunk, bits, words, static_cast<uint64_t>(GreyLevel(c)) * 0x5555,
                             kChunkMasks2);
         break;
-    case 6: {
-        uint8_t pattern[8] = {};
-        SixBitPattern(c, pattern);
-        SixBitPattern(c, pattern + 3);
-        uint64_t word = 0;
-        std::memcpy(&word, pattern, 8);
-        PaintCoveredBits<6>(buffer + 6 * chunk, bits, words, word, kChunkMasks6);
+    case 6:
+        PaintCoveredBits<6>(buffer + 6 * chunk, bits, words, kSixBitChunks[c], kChunkMasks6);
         break;
-    }
     default:
         break;
     }
@@ -159,6 +198,11 @@ void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, in
         WriteBitRun(buffer, 2 * first, 2 * last + 1, static_cast<uint8_t>(GreyLevel(c) * 0x55));
         break;
     case 6: {
+        // Rows of whole groups of eight pixels, as every surface has, go a group at a time.
+        if (stride % 8 == 0) {
+            PaintSixBitChunks(buffer, first, last, c);
+            break;
+        }
         uint8_t* b = buffer + 6 * first / 8;
         int pos = static_cast<int>(6 * first % 8);
         int64_t n = last - first + 1;

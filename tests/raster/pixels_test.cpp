@@ -143,9 +143,11 @@ TEST(PaintRow, WritesThePixelsPlotPixelWritesOneByOne) {
     const int depths[] = {1, 2, 6};
     for (int round = 0; round < 3000; ++round) {
         const int depth = depths[round % 3];
-        const int stride = uniform(1, 90);
+        // Every other stride is a multiple of 8, as every surface's is, with no byte to spare.
+        const bool whole = round % 2 == 0;
+        const int stride = whole ? 8 * uniform(1, 11) : uniform(1, 90);
         const int height = uniform(1, 4);
-        std::vector<uint8_t> runs((stride * height * depth + 7) / 8 + 1);
+        std::vector<uint8_t> runs((stride * height * depth + 7) / 8 + (whole ? 0 : 1));
         for (uint8_t& b : runs) b = static_cast<uint8_t>(uniform(0, 255));
         std::vector<uint8_t> pixels = runs;
         const int y = uniform(0, height - 1);
