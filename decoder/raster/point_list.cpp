@@ -277,15 +277,36 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                    int offset) {
     const int w = pen > 1 ? pen : 1;
     const int h = (w - 1) / 2;
-    // Written without branches: this runs for every point of every painted list.
+    // A stamp's columns x0 .. x0 + w - 1 meet the surface when x0 + w - 1 lies in 0 .. stride +
+    // w - 2, one unsigned comparison; its rows on the surface are its rows y0 .. y0 + w - 1 clamped
+    // to 0 .. height. The sums are unsigned (no point's can wrap), in four 32-bit lanes that take
+    // 2^28 points at most between two flushes: this runs for every point painted.
+    const unsigned to_x = static_cast<unsigned>(offset - h + w - 1);
+    const unsigned to_y = static_cast<unsigned>(offset - h);
+    const unsigned columns = static_cast<unsigned>(context.stride + w - 1);
+    const int height = context.height;
+    auto rows_of = [=](Point p) -> unsigned {
+        const int y0 = static_cast<int>(static_cast<unsigned>(p.y) + to_y);
+        const int y1 = static_cast<int>(static_cast<unsigned>(p.y) + to_y + static_cast<unsigned>(w));
+        const int top = y0 < 0 ? 0 : y0 > height ? height : y0;
+        const int bottom = y1 < 0 ? 0 : y1 > height ? height : y1;
+        const unsigned n = static_cast<unsigned>(bottom) - static_cast<unsigned>(top);
+        return static_cast<unsigned>(p.x) + to_x < columns ? n : 0;
+    };
     uint64_t rows = 0;
-    for (int i = 0; i < count; ++i) {
-        const int x0 = points[i].x + offset - h;
-        const int y0 = points[i].y + offset - h;
-        const int top = y0 > 0 ? y0 : 0;
-        const int bottom = y0 + w < context.height ? y0 + w : context.height;
-        const bool on = (x0 + w > 0) & (x0 < context.stride) & (top < bottom);
-        rows += static_cast<uint64_t>(on) * static_cast<unsigned>(bottom - top);
+    for (int start = 0; start < count;) {
+        const int end = count - start > (1 << 28) ? start + (1 << 28) : count;
+        uint32_t a = 0, b = 0, c = 0, d = 0;
+        int i = start;
+        for (; i + 4 <= end; i += 4) {
+            a += rows_of(points[i]);
+            b += rows_of(points[i + 1]);
+            c += rows_of(points[i + 2]);
+            d += rows_of(points[i + 3]);
+        }
+        for (; i < end; ++i) a += rows_of(points[i]);
+        rows += static_cast<uint64_t>(a) + b + c + d;
+        start = end;
     }
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
