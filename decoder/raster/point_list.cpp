@@ -120,74 +120,56 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     paint();
 }
 
-// Stamps every point into a coverage mask of the stamps' box, then paints each row's covered
-// pixels on the surface once: the pixels the stamps paint one by one, in their colour. Points
-// whose stamps lie wholly off the surface are left out, so the box spans at most a pen's width
-// beyond each edge; its columns start at a multiple of 64, so that each mask word is 64 pixels
-// of the row, and every stamp's row run is one shifted mask of at most 16 bits OR'd into one word
-// and the next (each row has a spare word). Returns false, painting nothing, where the stamps row
-// by row are cheaper or a stamp could wrap round the 16-bit coordinates.
+// Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
+// pixels once: the pixels the stamps paint one by one, in their colour. Points whose stamps lie
+// wholly off the surface are left out; the mask's columns start at -64, so that each mask word
+// is 64 pixels of the row and every stamp's row run is one shifted mask of at
+// most 64 bits OR'd into one word and the next. The mask is all zero between calls: only the
+// rows the stamps reached are painted and cleared. Returns false, painting nothing, for short
+// lists and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
+// wrapping round the 16-bit coordinates could reach them.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
-    // Short lists and thin pens gain nothing from the mask.
     if (pen < 2 || count < 8) return false;
-    const int h = (pen - 1) / 2;
-    int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
-    for (int r = 0; r < rows.count; ++r) {
-        lo_x = std::min(lo_x, rows.x0[r]);
-        hi_x = std::max(hi_x, rows.x1[r]);
-        lo_y = std::min(lo_y, rows.dy[r]);
-        hi_y = std::max(hi_y, rows.dy[r]);
-    }
-    // The centres whose stamps stay within the 16-bit coordinates.
-    const int low = h - 32768;
-    const int high = 32767 - pen + h;
-    // The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
-    // unsigned comparison each, and the same for y.
-    const unsigned reach_x = static_cast<unsigned>(context.stride + hi_x - lo_x);
-    const unsigned reach_y = static_cast<unsigned>(context.height + hi_y - lo_y);
-    int cx0 = 1 << 20, cy0 = 1 << 20, cx1 = -(1 << 20), cy1 = -(1 << 20);
-    for (int i = 0; i < count; ++i) {
-        const int cx = static_cast<int16_t>(points[i].x + offset);
-        const int cy = static_cast<int16_t>(points[i].y + offset);
-        if (cx < low || cx > high || cy < low || cy > high) return false;
-        if (static_cast<unsigned>(cx + hi_x) >= reach_x || static_cast<unsigned>(cy + hi_y) >= reach_y) continue;
-        cx0 = std::min(cx0, cx);
-        cx1 = std::max(cx1, cx);
-        cy0 = std::min(cy0, cy);
-        cy1 = std::max(cy1, cy);
-    }
-    if (cx0 > cx1) return true;  // every stamp lies off the surface
-    const int bx0 = (cx0 + lo_x) - ((cx0 + lo_x) & 63);
-    const int bx1 = cx1 + hi_x;
-    const int by0 = std::max(cy0 + lo_y, 0);
-    const int by1 = std::min(cy1 + hi_y, context.height - 1);
-    const int words = (bx1 - bx0 + 1 + 63) / 64 + 1;
-    const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
-    if (cells > 2 * static_cast<int64_t>(count) * rows.count + 2 * (by1 - by0 + 1)) return false;
-    if (coverage.size() < static_cast<size_t>(cells)) coverage.resize(static_cast<size_t>(cells));
+    // A position that wraps lies beyond -32768 or 32767 before it wraps and beyond 32751 or
+    // below 0 after, off the surface both ways; so the mask, which does not wrap, paints the same.
+    constexpr int kWrapFree = 32768 - 16;
+    if (context.stride > kWrapFree || context.height > kWrapFree) return false;
+    const int lo_x = rows.x0[rows.plateau];
+    const int hi_x = rows.x1[rows.plateau];
+    const int lo_y = rows.dy[0];
+    const int hi_y = rows.dy[rows.count - 1];
+    // Runs start before bit stride + 66 (a kept stamp starts left of stride, its narrower rows up
+    // to two further right) and end before bit stride + 79; one more word takes the spill of the
+    // last ones.
+    const int words = (context.stride + 65) / 64 + 2;
+    const size_t cells = static_cast<size_t>(words) * static_cast<size_t>(context.height);
+    if (coverage.size() < cells) coverage.resize(cells, 0);
     uint64_t* mask = coverage.data();
-    std::memset(mask, 0, static_cast<size_t>(cells) * sizeof(uint64_t));
     // Each pen row as its offset in the mask and its run of ones. The offsets wrap as unsigned
-    // numbers: a row's index then passes the last row both above and below the box.
+    // numbers: a row's index then passes the last row both above and below the surface.
     uint64_t row_at[16];
     unsigned run_x[16];
     uint64_t run[16];
     for (int r = 0; r < rows.count; ++r) {
         row_at[r] = static_cast<uint64_t>(static_cast<int64_t>(rows.dy[r]) * words);
-        run_x[r] = static_cast<unsigned>(rows.x0[r] - bx0);
+        run_x[r] = static_cast<unsigned>(rows.x0[r] + 64);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
-    const uint64_t last = static_cast<uint64_t>(cells - words);
+    const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
     // ORs ones, a run of at most 64 bits, into mask row at (which wraps past the last row when off
-    // the box) from bit a.
+    // the surface) from bit a.
     auto put = [&](uint64_t at, unsigned a, uint64_t ones) {
-        if (at > last) return;  // off the surface
+        if (at > last) return;
         uint64_t* word = mask + (at + a / 64);
         const unsigned shift = a % 64;
         word[0] |= ones << shift;
         if (shift != 0) word[1] |= ones >> (64 - shift);
     };
+    // The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
+    // unsigned comparison each, and the same for y.
+    const unsigned reach_x = static_cast<unsigned>(context.stride + hi_x - lo_x);
+    const unsigned reach_y = static_cast<unsigned>(context.height + hi_y - lo_y);
     auto kept = [&](int cx, int cy) {
         return static_cast<unsigned>(cx + hi_x) < reach_x && static_cast<unsigned>(cy + hi_y) < reach_y;
     };
@@ -195,6 +177,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     // row's run lengthens by the steps (up to 64 bits), along a column each mask row takes the
     // widest pen row that covers it. A point repeated at once adds nothing.
     const int longest = 64 - pen;
+    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres kept
     int i = 0;
     while (i < count) {
         const int cx = static_cast<int16_t>(points[i].x + offset);
@@ -213,25 +196,30 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             continue;
         }
         int n = 1;  // the points of the segment
+        int left = cx, top = cy;
         if (dy == 0 && (dx == 1 || dx == -1)) {
             while (i + n < count && n <= longest &&
                    static_cast<int16_t>(points[i + n].x + offset) == cx + n * dx &&
                    static_cast<int16_t>(points[i + n].y + offset) == cy && kept(cx + n * dx, cy)) {
                 ++n;
             }
-            const int left = dx > 0 ? cx : cx - (n - 1);
-            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
+            if (dx < 0) left = cx - (n - 1);
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) {
                 const int length = rows.x1[r] - rows.x0[r] + n;
                 put(centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
             }
+            cx0 = std::min(cx0, left);
+            cx1 = std::max(cx1, left + n - 1);
+            cy0 = std::min(cy0, cy);
+            cy1 = std::max(cy1, cy);
         } else if (dx == 0 && (dy == 1 || dy == -1)) {
             while (i + n < count && static_cast<int16_t>(points[i + n].x + offset) == cx &&
                    static_cast<int16_t>(points[i + n].y + offset) == cy + n * dy && kept(cx, cy + n * dy)) {
                 ++n;
             }
-            const int top = dy > 0 ? cy : cy - (n - 1);
-            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top - by0) * words) + row_at[0];
+            if (dy < 0) top = cy - (n - 1);
+            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
             // Mask row t below the top pen row of the topmost point is covered by pen rows
             // t - (n - 1) .. t; the one nearest the plateau is the widest.
             for (int t = 0; t < n - 1 + rows.count; ++t) {
@@ -239,22 +227,34 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 put(top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
                     static_cast<unsigned>(cx) + run_x[r], run[r]);
             }
+            cx0 = std::min(cx0, cx);
+            cx1 = std::max(cx1, cx);
+            cy0 = std::min(cy0, top);
+            cy1 = std::max(cy1, top + n - 1);
         } else {
-            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) put(centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+            cx0 = std::min(cx0, cx);
+            cx1 = std::max(cx1, cx);
+            cy0 = std::min(cy0, cy);
+            cy1 = std::max(cy1, cy);
         }
         i += n;
     }
-    // The words of the surface's columns; the last one loses its bits past the right edge.
-    const int first_word = bx0 < 0 ? -bx0 / 64 : 0;
-    const int last_word = std::min(words - 1, (context.stride - 1 - bx0) / 64);
-    const int inside = context.stride - (bx0 + 64 * last_word);
+    if (cx1 < cx0) return true;  // every stamp lies off the surface
+    // The rows and words the stamps reached on the surface; the last word loses its bits past the
+    // right edge.
+    const int y0 = std::max(cy0 + lo_y, 0);
+    const int y1 = std::min(cy1 + hi_y, context.height - 1);
+    const int first_word = std::max(cx0 + lo_x, 0) / 64 + 1;
+    const int last_word = std::min(cx1 + hi_x, context.stride - 1) / 64 + 1;
+    const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t right = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     uint8_t* pixels = context.frames[context.current_frame].pixels;
-    for (int y = by0; y <= by1; ++y) {
-        uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
+    for (int y = y0; y <= y1; ++y) {
+        uint64_t* row = mask + static_cast<int64_t>(y) * words;
         row[last_word] &= right;
-        PaintCoveredRow(pixels, context.stride, y, bx0 + 64 * first_word, row + first_word,
+        PaintCoveredRow(pixels, context.stride, y, 64 * (first_word - 1), row + first_word,
                         last_word - first_word + 1, colour, context.bits_per_pixel);
         if (!track) continue;
         // The row's covered pixels reach from its first set bit to its last.
@@ -263,11 +263,16 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         if (k0 > last_word) continue;
         int k1 = last_word;
         while (row[k1] == 0) --k1;
-        const int x0 = bx0 + 64 * k0 + __builtin_ctzll(row[k0]);
-        const int x1 = bx0 + 64 * k1 + 63 - __builtin_clzll(row[k1]);
+        const int x0 = 64 * (k0 - 1) + __builtin_ctzll(row[k0]);
+        const int x1 = 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]);
         GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
         GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
     }
+    // Every word a stamp reached lies in the rows its centres reached, widened by the pen.
+    const int clear0 = std::max(cy0 + lo_y, 0);
+    const int clear1 = std::min(cy1 + hi_y, context.height - 1);
+    std::memset(mask + static_cast<int64_t>(clear0) * words, 0,
+                static_cast<size_t>(clear1 - clear0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
     return true;
 }
 
