@@ -273,8 +273,9 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour) {
 void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel) {
     // Colours are six bits; masking keeps a stray high bit out of the neighbouring pixel.
     const int c = colour & 63;
-    // 64-bit so that no surface size can overflow the offset.
-    const int64_t o = static_cast<int64_t>(bits_per_pixel) * (p.x + static_cast<int64_t>(stride) * p.y);
+    // 64-bit so that no surface size can overflow the offset; unsigned, as p is on the surface.
+    const uint64_t o = static_cast<uint64_t>(bits_per_pixel) *
+                       (static_cast<uint64_t>(p.x) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(p.y));
     uint8_t* b = buffer + o / 8;
     const int pos = static_cast<int>(o % 8);
     switch (bits_per_pixel) {
@@ -293,13 +294,6 @@ void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pi
     default:
         break;
     }
-}
-
-void GrowBox(Point p, Point& min, Point& max) {
-    min.x = std::min(min.x, p.x);
-    min.y = std::min(min.y, p.y);
-    max.x = std::max(max.x, p.x);
-    max.y = std::max(max.y, p.y);
 }
 
 void MergeDirtyRect(DirtyRect& rect, Point min, Point max) {

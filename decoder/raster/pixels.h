@@ -30,7 +30,12 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
 uint8_t& StraightforwardPaths();
 
 // Widens the box (min, max) to include p.
-void GrowBox(Point p, Point& min, Point& max);
+inline void GrowBox(Point p, Point& min, Point& max) {
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+}
 
 // Merges the box (min, max) into a frame's dirty rectangle; an untracked one (left -1) takes it.
 void MergeDirtyRect(DirtyRect& rect, Point min, Point max);

@@ -95,29 +95,42 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
 void StampThinPen(RenderContext& context, const Point* points, int count, int offset, int colour,
                   bool track, Point& min, Point& max) {
     uint8_t* pixels = context.frames[context.current_frame].pixels;
-    int y = -1, x0 = 0, x1 = -1;  // the run being gathered, none while y is -1
-    auto paint = [&]() {
-        if (y < 0) return;
-        PaintRow(pixels, context.stride, y, x0, x1, colour, context.bits_per_pixel);
-        if (track) {
-            GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
-            GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
+    const int stride = context.stride;
+    const int height = context.height;
+    int y = -1, x0 = 0, x1 = -1;                             // the run being gathered, if y >= 0
+    int left = stride, top = height, right = -1, bottom = -1;  // the pixels painted
+    // Past the last point a run still gathered is painted.
+    for (int i = 0; i <= count; ++i) {
+        int px = 0, py = -1;
+        if (i < count) {
+            px = static_cast<int16_t>(points[i].x + offset);
+            py = static_cast<int16_t>(points[i].y + offset);
+            if (px < 0 || px >= stride || py < 0 || py >= height) continue;
+            if (py == y && px >= x0 - 1 && px <= x1 + 1) {
+                x0 = std::min(x0, px);
+                x1 = std::max(x1, px);
+                continue;
+            }
         }
-    };
-    for (int i = 0; i < count; ++i) {
-        const int px = static_cast<int16_t>(points[i].x + offset);
-        const int py = static_cast<int16_t>(points[i].y + offset);
-        if (px < 0 || px >= context.stride || py < 0 || py >= context.height) continue;
-        if (py == y && px >= x0 - 1 && px <= x1 + 1) {
-            x0 = std::min(x0, px);
-            x1 = std::max(x1, px);
-            continue;
+        if (y >= 0) {
+            if (x0 == x1) {
+                PlotPixel(pixels, stride, {static_cast<int16_t>(x0), static_cast<int16_t>(y)}, colour,
+                          context.bits_per_pixel);
+            } else {
+                PaintRow(pixels, stride, y, x0, x1, colour, context.bits_per_pixel);
+            }
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        paint();
         y = py;
         x0 = x1 = px;
     }
-    paint();
+    if (track && bottom >= 0) {
+        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
+        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
+    }
 }
 
 // Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
@@ -249,11 +262,12 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int first_word = std::max(cx0 + lo_x, 0) / 64 + 1;
     const int last_word = std::min(cx1 + hi_x, context.stride - 1) / 64 + 1;
     const int inside = context.stride - 64 * (last_word - 1);
-    const uint64_t right = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
+    const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     uint8_t* pixels = context.frames[context.current_frame].pixels;
+    int left = context.stride, top = context.height, right = -1, bottom = -1;  // the pixels painted
     for (int y = y0; y <= y1; ++y) {
         uint64_t* row = mask + static_cast<int64_t>(y) * words;
-        row[last_word] &= right;
+        row[last_word] &= edge;
         PaintCoveredRow(pixels, context.stride, y, 64 * (first_word - 1), row + first_word,
                         last_word - first_word + 1, colour, context.bits_per_pixel);
         if (!track) continue;
@@ -263,10 +277,14 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         if (k0 > last_word) continue;
         int k1 = last_word;
         while (row[k1] == 0) --k1;
-        const int x0 = 64 * (k0 - 1) + __builtin_ctzll(row[k0]);
-        const int x1 = 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]);
-        GrowBox({static_cast<int16_t>(x0), static_cast<int16_t>(y)}, min, max);
-        GrowBox({static_cast<int16_t>(x1), static_cast<int16_t>(y)}, min, max);
+        left = std::min(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
+        right = std::max(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (bottom >= 0) {
+        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
+        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
     }
     // Every word a stamp reached lies in the rows its centres reached, widened by the pen.
     const int clear0 = std::max(cy0 + lo_y, 0);
