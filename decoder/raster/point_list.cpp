@@ -91,6 +91,10 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
+// A coordinate moved by shift and wrapped to 16 bits, as the stamps' centres are: unsigned, so
+// that no sum needs an overflow check.
+inline int Moved(int16_t v, unsigned shift) { return static_cast<int16_t>(static_cast<unsigned>(v) + shift); }
+
 // The pixels of a one-pixel pen: each point's own, the points of a row run painted together.
 void StampThinPen(RenderContext& context, const Point* points, int count, int offset, int colour,
                   bool track, Point& min, Point& max) {
@@ -99,12 +103,13 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     const int height = context.height;
     int y = -1, x0 = 0, x1 = -1;                             // the run being gathered, if y >= 0
     int left = stride, top = height, right = -1, bottom = -1;  // the pixels painted
+    const unsigned shift = static_cast<unsigned>(offset);
     // Past the last point a run still gathered is painted.
     for (int i = 0; i <= count; ++i) {
         int px = 0, py = -1;
         if (i < count) {
-            px = static_cast<int16_t>(points[i].x + offset);
-            py = static_cast<int16_t>(points[i].y + offset);
+            px = Moved(points[i].x, shift);
+            py = Moved(points[i].y, shift);
             if (px < 0 || px >= stride || py < 0 || py >= height) continue;
             if (py == y && px >= x0 - 1 && px <= x1 + 1) {
                 x0 = std::min(x0, px);
@@ -190,19 +195,20 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     // row's run lengthens by the steps (up to 64 bits), along a column each mask row takes the
     // widest pen row that covers it. A point repeated at once adds nothing.
     const int longest = 64 - pen;
+    const unsigned shift = static_cast<unsigned>(offset);
     int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres kept
     int i = 0;
     while (i < count) {
-        const int cx = static_cast<int16_t>(points[i].x + offset);
-        const int cy = static_cast<int16_t>(points[i].y + offset);
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
         if (!kept(cx, cy)) {
             ++i;
             continue;
         }
         int dx = 2, dy = 2;  // the step to the next point, when there is one
         if (i + 1 < count) {
-            dx = static_cast<int16_t>(points[i + 1].x + offset) - cx;
-            dy = static_cast<int16_t>(points[i + 1].y + offset) - cy;
+            dx = Moved(points[i + 1].x, shift) - cx;
+            dy = Moved(points[i + 1].y, shift) - cy;
         }
         if (dx == 0 && dy == 0) {
             ++i;
@@ -212,8 +218,8 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         int left = cx, top = cy;
         if (dy == 0 && (dx == 1 || dx == -1)) {
             while (i + n < count && n <= longest &&
-                   static_cast<int16_t>(points[i + n].x + offset) == cx + n * dx &&
-                   static_cast<int16_t>(points[i + n].y + offset) == cy && kept(cx + n * dx, cy)) {
+                   Moved(points[i + n].x, shift) == cx + n * dx &&
+                   Moved(points[i + n].y, shift) == cy && kept(cx + n * dx, cy)) {
                 ++n;
             }
             if (dx < 0) left = cx - (n - 1);
@@ -227,8 +233,8 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             cy0 = std::min(cy0, cy);
             cy1 = std::max(cy1, cy);
         } else if (dx == 0 && (dy == 1 || dy == -1)) {
-            while (i + n < count && static_cast<int16_t>(points[i + n].x + offset) == cx &&
-                   static_cast<int16_t>(points[i + n].y + offset) == cy + n * dy && kept(cx, cy + n * dy)) {
+            while (i + n < count && Moved(points[i + n].x, shift) == cx &&
+                   Moved(points[i + n].y, shift) == cy + n * dy && kept(cx, cy + n * dy)) {
                 ++n;
             }
             if (dy < 0) top = cy - (n - 1);
