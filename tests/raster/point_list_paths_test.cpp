@@ -99,8 +99,8 @@ TEST(DrawPointList, CoverageRunsAcrossWordsMatchTheStampsOneByOne) {
     }
 }
 
-// Long straight runs along rows and columns, in both directions, across the edges, with
-// repeated points and turns: the stamps merged along a run paint what they paint one by one.
+// Long straight runs along rows, columns and diagonals, in every direction, across the edges,
+// with repeated points and turns: the stamps merged along a run paint what they paint one by one.
 TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
     const int stride = 128;
     const int height = 40;
@@ -115,6 +115,11 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
         {10, 5, {{40, 1, 0}, {0, 0, 0}, {20, 0, 1}, {0, 0, 0}, {30, -1, 0}, {10, 0, -1}}},  // turns
         {120, 2, {{5, 1, 0}, {5, 0, 1}, {5, 1, 0}, {5, 0, 1}, {5, 1, 0}}},       // right edge stairs
         {-3, 36, {{6, 0, 1}, {6, 1, 0}, {6, 0, -1}, {6, -1, 0}}},                 // corner loop
+        {-10, -12, {{60, 1, 1}}},                       // diagonals through the corners
+        {140, -12, {{60, -1, 1}}},
+        {-10, 50, {{60, 1, -1}}},
+        {140, 50, {{60, -1, -1}}},
+        {30, 10, {{8, 1, 1}, {3, 1, 0}, {8, 1, 1}, {0, 0, 0}, {8, -1, 1}, {4, 0, 1}, {8, 1, -1}}},
     };
     for (const Case& c : cases) {
         std::vector<Point> points;
