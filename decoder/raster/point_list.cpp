@@ -308,8 +308,8 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
     const int h = (w - 1) / 2;
     // A stamp's columns x0 .. x0 + w - 1 meet the surface when x0 + w - 1 lies in 0 .. stride +
     // w - 2, one unsigned comparison; its rows on the surface are its rows y0 .. y0 + w - 1 clamped
-    // to 0 .. height. The sums are unsigned (no point's can wrap), in four 32-bit lanes that take
-    // 2^28 points at most between two flushes: this runs for every point painted.
+    // to 0 .. height. The sums are unsigned: no point's can wrap. This runs for every point
+    // painted, so the points go eight at a time through fixed loops the compiler vectorises.
     const unsigned to_x = static_cast<unsigned>(offset - h + w - 1);
     const unsigned to_y = static_cast<unsigned>(offset - h);
     const unsigned columns = static_cast<unsigned>(context.stride + w - 1);
@@ -323,20 +323,15 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
         return static_cast<unsigned>(p.x) + to_x < columns ? n : 0;
     };
     uint64_t rows = 0;
-    for (int start = 0; start < count;) {
-        const int end = count - start > (1 << 28) ? start + (1 << 28) : count;
-        uint32_t a = 0, b = 0, c = 0, d = 0;
-        int i = start;
-        for (; i + 4 <= end; i += 4) {
-            a += rows_of(points[i]);
-            b += rows_of(points[i + 1]);
-            c += rows_of(points[i + 2]);
-            d += rows_of(points[i + 3]);
-        }
-        for (; i < end; ++i) a += rows_of(points[i]);
-        rows += static_cast<uint64_t>(a) + b + c + d;
-        start = end;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        unsigned lanes[8];
+        for (int k = 0; k < 8; ++k) lanes[k] = rows_of(points[i + k]);
+        unsigned sum = 0;
+        for (int k = 0; k < 8; ++k) sum += lanes[k];
+        rows += sum;
     }
+    for (; i < count; ++i) rows += rows_of(points[i]);
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
