@@ -112,7 +112,8 @@ constexpr std::array<uint64_t, 64> kSixBitChunks = SixBitChunkPatterns();
 
 // Paints pixels first .. last (counted from the buffer's start) of a 6-bit buffer whose rows are
 // whole groups of eight pixels: the groups at either end through their masks, the whole groups
-// between them as pattern bytes, 24 at a time where there are four or more.
+// between them as pattern bytes, 24 at a time as three words where there are four or more. Every
+// write is of 2, 4 or 8 bytes, a plain store in every build.
 void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
     const uint64_t pattern = kSixBitChunks[c];
     const int64_t chunk = first / 8;
@@ -128,11 +129,20 @@ void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
     b += 6;
     int64_t whole = end - chunk - 1;
     if (whole >= 4) {
-        uint8_t period[24];
-        for (int k = 0; k < 24; k += 6) std::memcpy(period + k, &pattern, 6);
-        for (; whole >= 4; whole -= 4, b += 24) std::memcpy(b, period, 24);
+        // Four groups are the six pattern bytes four times over.
+        const uint64_t words[3] = {pattern | pattern << 48, pattern >> 16 | pattern << 32, pattern >> 32 | pattern << 16};
+        for (; whole >= 4; whole -= 4, b += 24) {
+            std::memcpy(b, &words[0], 8);
+            std::memcpy(b + 8, &words[1], 8);
+            std::memcpy(b + 16, &words[2], 8);
+        }
     }
-    for (; whole > 0; --whole, b += 6) std::memcpy(b, &pattern, 6);
+    const uint32_t low = static_cast<uint32_t>(pattern);
+    const uint16_t high = static_cast<uint16_t>(pattern >> 32);
+    for (; whole > 0; --whole, b += 6) {
+        std::memcpy(b, &low, 4);
+        std::memcpy(b + 4, &high, 2);
+    }
     BlendSixBytes(b, kChunkMasks6[tail], pattern);
 }
 
