@@ -86,9 +86,12 @@ bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
         a.offset != b.offset || a.count != b.count) {
         return false;
     }
-    // Points are two 16-bit fields with no padding: equal bytes are equal points.
+    if (a.count <= 0) return true;
+    // Distinct paints of one length mostly differ from the first point on; the rest are compared
+    // as bytes, which for points of two 16-bit fields with no padding is comparing the points.
     static_assert(sizeof(Point) == 4);
-    return a.count <= 0 || std::memcmp(a.points, b.points, static_cast<size_t>(a.count) * sizeof(Point)) == 0;
+    if (a.points[0].x != b.points[0].x || a.points[0].y != b.points[0].y) return false;
+    return std::memcmp(a.points + 1, b.points + 1, static_cast<size_t>(a.count - 1) * sizeof(Point)) == 0;
 }
 
 void Unlink(PaintLog& log, int32_t i) {

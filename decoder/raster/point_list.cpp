@@ -52,6 +52,11 @@ PenRows MakePenRows(int pen) {
     return rows;
 }
 
+// Taken by value: std::min and std::max take references, which keep their operands in memory,
+// each access checked, in the fuzzing build.
+inline int Least(int a, int b) { return a < b ? a : b; }
+inline int Most(int a, int b) { return a > b ? a : b; }
+
 // Stamps the pen centred on centre one position at a time, each wrapped to 16 bits as the stamp
 // gives it.
 void StampByPixels(RenderContext& context, Point centre, int pen, int colour, bool track,
@@ -80,8 +85,8 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     for (int r = 0; r < rows.count; ++r) {
         const int y = centre.y + rows.dy[r];
         if (y < 0 || y >= context.height) continue;
-        const int x0 = std::max(centre.x + rows.x0[r], 0);
-        const int x1 = std::min(centre.x + rows.x1[r], context.stride - 1);
+        const int x0 = Most(centre.x + rows.x0[r], 0);
+        const int x1 = Least(centre.x + rows.x1[r], context.stride - 1);
         if (x0 > x1) continue;
         PaintRow(pixels, context.stride, y, x0, x1, colour, context.bits_per_pixel);
         if (track) {
@@ -112,8 +117,8 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
             py = Moved(points[i].y, shift);
             if (px < 0 || px >= stride || py < 0 || py >= height) continue;
             if (py == y && px >= x0 - 1 && px <= x1 + 1) {
-                x0 = std::min(x0, px);
-                x1 = std::max(x1, px);
+                if (px < x0) x0 = px;
+                if (px > x1) x1 = px;
                 continue;
             }
         }
@@ -124,10 +129,10 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
             } else {
                 PaintRow(pixels, stride, y, x0, x1, colour, context.bits_per_pixel);
             }
-            left = std::min(left, x0);
-            right = std::max(right, x1);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+            if (x0 < left) left = x0;
+            if (x1 > right) right = x1;
+            if (y < top) top = y;
+            if (y > bottom) bottom = y;
         }
         y = py;
         x0 = x1 = px;
@@ -228,10 +233,10 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 const int length = rows.x1[r] - rows.x0[r] + n;
                 put(centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
             }
-            cx0 = std::min(cx0, left);
-            cx1 = std::max(cx1, left + n - 1);
-            cy0 = std::min(cy0, cy);
-            cy1 = std::max(cy1, cy);
+            cx0 = Least(cx0, left);
+            cx1 = Most(cx1, left + n - 1);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
         } else if (dx == 0 && (dy == 1 || dy == -1)) {
             while (i + n < count && Moved(points[i + n].x, shift) == cx &&
                    Moved(points[i + n].y, shift) == cy + n * dy && kept(cx, cy + n * dy)) {
@@ -242,31 +247,31 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             // Mask row t below the top pen row of the topmost point is covered by pen rows
             // t - (n - 1) .. t; the one nearest the plateau is the widest.
             for (int t = 0; t < n - 1 + rows.count; ++t) {
-                const int r = std::min(std::max(rows.plateau, t - (n - 1)), std::min(t, rows.count - 1));
+                const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
                 put(top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
                     static_cast<unsigned>(cx) + run_x[r], run[r]);
             }
-            cx0 = std::min(cx0, cx);
-            cx1 = std::max(cx1, cx);
-            cy0 = std::min(cy0, top);
-            cy1 = std::max(cy1, top + n - 1);
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, top);
+            cy1 = Most(cy1, top + n - 1);
         } else {
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) put(centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
-            cx0 = std::min(cx0, cx);
-            cx1 = std::max(cx1, cx);
-            cy0 = std::min(cy0, cy);
-            cy1 = std::max(cy1, cy);
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
         }
         i += n;
     }
     if (cx1 < cx0) return true;  // every stamp lies off the surface
     // The rows and words the stamps reached on the surface; the last word loses its bits past the
     // right edge.
-    const int y0 = std::max(cy0 + lo_y, 0);
-    const int y1 = std::min(cy1 + hi_y, context.height - 1);
-    const int first_word = std::max(cx0 + lo_x, 0) / 64 + 1;
-    const int last_word = std::min(cx1 + hi_x, context.stride - 1) / 64 + 1;
+    const int y0 = Most(cy0 + lo_y, 0);
+    const int y1 = Least(cy1 + hi_y, context.height - 1);
+    const int first_word = Most(cx0 + lo_x, 0) / 64 + 1;
+    const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
     const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     uint8_t* pixels = context.frames[context.current_frame].pixels;
@@ -283,9 +288,9 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         if (k0 > last_word) continue;
         int k1 = last_word;
         while (row[k1] == 0) --k1;
-        left = std::min(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
-        right = std::max(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
-        top = std::min(top, y);
+        left = Least(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
+        right = Most(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
+        top = Least(top, y);
         bottom = y;
     }
     if (bottom >= 0) {
@@ -293,8 +298,8 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
     }
     // Every word a stamp reached lies in the rows its centres reached, widened by the pen.
-    const int clear0 = std::max(cy0 + lo_y, 0);
-    const int clear1 = std::min(cy1 + hi_y, context.height - 1);
+    const int clear0 = Most(cy0 + lo_y, 0);
+    const int clear1 = Least(cy1 + hi_y, context.height - 1);
     std::memset(mask + static_cast<int64_t>(clear0) * words, 0,
                 static_cast<size_t>(clear1 - clear0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
     return true;
