@@ -143,6 +143,27 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     }
 }
 
+// ORs ones, a run of at most 64 bits, into row at of a coverage mask from bit a; a row past the
+// last one (or before the first, wrapped) is off the surface.
+inline void OrRun(uint64_t* mask, uint64_t last, uint64_t at, unsigned a, uint64_t ones) {
+    if (at > last) return;
+    uint64_t* word = mask + (at + a / 64);
+    const unsigned shift = a % 64;
+    word[0] |= ones << shift;
+    if (shift != 0) word[1] |= ones >> (64 - shift);
+}
+
+// The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
+// unsigned comparison each (x_range = stride + hi_x - lo_x), and the same for y.
+struct Reach {
+    unsigned hi_x, hi_y;
+    unsigned x_range, y_range;
+};
+
+inline bool Kept(Reach r, int cx, int cy) {
+    return static_cast<unsigned>(cx) + r.hi_x < r.x_range && static_cast<unsigned>(cy) + r.hi_y < r.y_range;
+}
+
 // Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
 // pixels once: the pixels the stamps paint one by one, in their colour. Points whose stamps lie
 // wholly off the surface are left out; the mask's columns start at -64, so that each mask word
@@ -180,22 +201,9 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
     const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
-    // ORs ones, a run of at most 64 bits, into mask row at (which wraps past the last row when off
-    // the surface) from bit a.
-    auto put = [&](uint64_t at, unsigned a, uint64_t ones) {
-        if (at > last) return;
-        uint64_t* word = mask + (at + a / 64);
-        const unsigned shift = a % 64;
-        word[0] |= ones << shift;
-        if (shift != 0) word[1] |= ones >> (64 - shift);
-    };
-    // The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
-    // unsigned comparison each, and the same for y.
-    const unsigned reach_x = static_cast<unsigned>(context.stride + hi_x - lo_x);
-    const unsigned reach_y = static_cast<unsigned>(context.height + hi_y - lo_y);
-    auto kept = [&](int cx, int cy) {
-        return static_cast<unsigned>(cx + hi_x) < reach_x && static_cast<unsigned>(cy + hi_y) < reach_y;
-    };
+    const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
+                         static_cast<unsigned>(context.stride + hi_x - lo_x),
+                         static_cast<unsigned>(context.height + hi_y - lo_y)};
     // Consecutive points one step apart along a row or a column stamp as one: along a row each pen
     // row's run lengthens by the steps (up to 64 bits), along a column each mask row takes the
     // widest pen row that covers it. A point repeated at once adds nothing.
@@ -206,7 +214,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     while (i < count) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
-        if (!kept(cx, cy)) {
+        if (!Kept(reach, cx, cy)) {
             ++i;
             continue;
         }
@@ -224,14 +232,14 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         if (dy == 0 && (dx == 1 || dx == -1)) {
             while (i + n < count && n <= longest &&
                    Moved(points[i + n].x, shift) == cx + n * dx &&
-                   Moved(points[i + n].y, shift) == cy && kept(cx + n * dx, cy)) {
+                   Moved(points[i + n].y, shift) == cy && Kept(reach, cx + n * dx, cy)) {
                 ++n;
             }
             if (dx < 0) left = cx - (n - 1);
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) {
                 const int length = rows.x1[r] - rows.x0[r] + n;
-                put(centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
+                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
             }
             cx0 = Least(cx0, left);
             cx1 = Most(cx1, left + n - 1);
@@ -239,7 +247,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             cy1 = Most(cy1, cy);
         } else if (dx == 0 && (dy == 1 || dy == -1)) {
             while (i + n < count && Moved(points[i + n].x, shift) == cx &&
-                   Moved(points[i + n].y, shift) == cy + n * dy && kept(cx, cy + n * dy)) {
+                   Moved(points[i + n].y, shift) == cy + n * dy && Kept(reach, cx, cy + n * dy)) {
                 ++n;
             }
             if (dy < 0) top = cy - (n - 1);
@@ -248,7 +256,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             // t - (n - 1) .. t; the one nearest the plateau is the widest.
             for (int t = 0; t < n - 1 + rows.count; ++t) {
                 const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
-                put(top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
+                OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
                     static_cast<unsigned>(cx) + run_x[r], run[r]);
             }
             cx0 = Least(cx0, cx);
@@ -257,7 +265,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             cy1 = Most(cy1, top + n - 1);
         } else {
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
-            for (int r = 0; r < rows.count; ++r) put(centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+            for (int r = 0; r < rows.count; ++r) OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, cy);
@@ -305,38 +313,46 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     return true;
 }
 
+// What StampWork needs of a stamp's place: the sums that move a point to its stamp's last
+// column and first row, the pen's width, and the surface.
+struct StampSpan {
+    unsigned to_x, to_y, width, columns;
+    int height;
+};
+
+// The rows of p's stamp that meet the surface: none when its columns x0 .. x0 + width - 1 miss it
+// (x0 + width - 1 outside 0 .. stride + width - 2, one unsigned comparison), else its rows y0 ..
+// y0 + width - 1 clamped to 0 .. height. The sums are unsigned: no point's can wrap.
+inline unsigned SurfaceRows(StampSpan s, Point p) {
+    const int y0 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y);
+    const int y1 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y + s.width);
+    const int top = y0 < 0 ? 0 : y0 > s.height ? s.height : y0;
+    const int bottom = y1 < 0 ? 0 : y1 > s.height ? s.height : y1;
+    const unsigned n = static_cast<unsigned>(bottom) - static_cast<unsigned>(top);
+    return static_cast<unsigned>(p.x) + s.to_x < s.columns ? n : 0;
+}
+
 // The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
 // point, and each row and position of its stamp that falls on a surface row and column range.
 uint64_t StampWork(const RenderContext& context, const Point* points, int count, int pen,
                    int offset) {
     const int w = pen > 1 ? pen : 1;
     const int h = (w - 1) / 2;
-    // A stamp's columns x0 .. x0 + w - 1 meet the surface when x0 + w - 1 lies in 0 .. stride +
-    // w - 2, one unsigned comparison; its rows on the surface are its rows y0 .. y0 + w - 1 clamped
-    // to 0 .. height. The sums are unsigned: no point's can wrap. This runs for every point
-    // painted, so the points go eight at a time through fixed loops the compiler vectorises.
-    const unsigned to_x = static_cast<unsigned>(offset - h + w - 1);
-    const unsigned to_y = static_cast<unsigned>(offset - h);
-    const unsigned columns = static_cast<unsigned>(context.stride + w - 1);
-    const int height = context.height;
-    auto rows_of = [=](Point p) -> unsigned {
-        const int y0 = static_cast<int>(static_cast<unsigned>(p.y) + to_y);
-        const int y1 = static_cast<int>(static_cast<unsigned>(p.y) + to_y + static_cast<unsigned>(w));
-        const int top = y0 < 0 ? 0 : y0 > height ? height : y0;
-        const int bottom = y1 < 0 ? 0 : y1 > height ? height : y1;
-        const unsigned n = static_cast<unsigned>(bottom) - static_cast<unsigned>(top);
-        return static_cast<unsigned>(p.x) + to_x < columns ? n : 0;
-    };
+    // This runs for every point painted, so the points go eight at a time through fixed loops the
+    // compiler vectorises.
+    const StampSpan span = {static_cast<unsigned>(offset - h + w - 1), static_cast<unsigned>(offset - h),
+                            static_cast<unsigned>(w), static_cast<unsigned>(context.stride + w - 1),
+                            context.height};
     uint64_t rows = 0;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         unsigned lanes[8];
-        for (int k = 0; k < 8; ++k) lanes[k] = rows_of(points[i + k]);
+        for (int k = 0; k < 8; ++k) lanes[k] = SurfaceRows(span, points[i + k]);
         unsigned sum = 0;
         for (int k = 0; k < 8; ++k) sum += lanes[k];
         rows += sum;
     }
-    for (; i < count; ++i) rows += rows_of(points[i]);
+    for (; i < count; ++i) rows += SurfaceRows(span, points[i]);
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
