@@ -9,14 +9,6 @@
 namespace kova {
 namespace {
 
-// Two-bit brightness of a colour: black, dim, bright (some channel at full level), white.
-int GreyLevel(int c) {
-    if (c == 63) return 3;
-    if (c == 0) return 0;
-    const bool full = ((c >> 4) & 3) == 3 || ((c >> 2) & 3) == 3 || (c & 3) == 3;
-    return full ? 2 : 1;
-}
-
 thread_local uint8_t straightforward_paths = 0;
 
 // Writes the bits first .. last (inclusive, most significant first) of buffer with the same bits
@@ -34,23 +26,6 @@ void WriteBitRun(uint8_t* buffer, int64_t first, int64_t last, uint8_t pattern) 
     *b = static_cast<uint8_t>((*b & ~head) | (pattern & head));
     std::memset(b + 1, pattern, static_cast<size_t>(e - b - 1));
     *e = static_cast<uint8_t>((*e & ~tail) | (pattern & tail));
-}
-
-// Writes the 6-bit pixel at bit position pos (0, 2, 4 or 6) of byte b: four pixels in three
-// bytes, so at positions 4 and 6 the value runs on into the next byte.
-inline void PutSixBits(uint8_t* b, int pos, int c) {
-    switch (pos) {
-    case 0: b[0] = static_cast<uint8_t>((b[0] & 0x03) | (c << 2)); break;
-    case 2: b[0] = static_cast<uint8_t>((b[0] & 0xC0) | c); break;
-    case 4:
-        b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (c >> 2));
-        b[1] = static_cast<uint8_t>((b[1] & 0x3F) | ((c & 3) << 6));
-        break;
-    default:
-        b[0] = static_cast<uint8_t>((b[0] & 0xFC) | (c >> 4));
-        b[1] = static_cast<uint8_t>((b[1] & 0x0F) | ((c & 15) << 4));
-        break;
-    }
 }
 
 // Four pixels of colour c in three bytes.
@@ -277,32 +252,6 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour) {
         const uint32_t n = std::min(done, whole - done);
         std::memcpy(buffer + done, buffer, n);
         done += n;
-    }
-}
-
-void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel) {
-    // Colours are six bits; masking keeps a stray high bit out of the neighbouring pixel.
-    const int c = colour & 63;
-    // 64-bit so that no surface size can overflow the offset; unsigned, as p is on the surface.
-    const uint64_t o = static_cast<uint64_t>(bits_per_pixel) *
-                       (static_cast<uint64_t>(p.x) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(p.y));
-    uint8_t* b = buffer + o / 8;
-    const int pos = static_cast<int>(o % 8);
-    switch (bits_per_pixel) {
-    case 1:
-        if (c == 63) *b = static_cast<uint8_t>(*b & ~(0x80 >> pos));
-        else *b = static_cast<uint8_t>(*b | (0x80 >> pos));
-        break;
-    case 2: {
-        const int shift = 6 - pos;
-        *b = static_cast<uint8_t>((*b & ~(3 << shift)) | (GreyLevel(c) << shift));
-        break;
-    }
-    case 6:
-        PutSixBits(b, pos, c);
-        break;
-    default:
-        break;
     }
 }
 
