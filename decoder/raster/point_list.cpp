@@ -167,8 +167,8 @@ inline bool Kept(Reach r, int cx, int cy) {
 // Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
 // pixels once: the pixels the stamps paint one by one, in their colour. Points whose stamps lie
 // wholly off the surface are left out; the mask's columns start at -64, so that each mask word
-// is 64 pixels of the row and every stamp's row run is one shifted mask of at
-// most 64 bits OR'd into one word and the next. The mask is all zero between calls: only the
+// is 64 pixels of the row and every stamp's row run is one shifted mask of at most 64 bits OR'd
+// into one word and the next. The mask is all zero between calls: only the
 // rows the stamps reached are painted and cleared. Returns false, painting nothing, for short
 // lists and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
 // wrapping round the 16-bit coordinates could reach them.
@@ -239,7 +239,8 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) {
                 const int length = rows.x1[r] - rows.x0[r] + n;
-                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r], ~uint64_t{0} >> (64 - length));
+                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
+                      ~uint64_t{0} >> (64 - length));
             }
             cx0 = Least(cx0, left);
             cx1 = Most(cx1, left + n - 1);
@@ -257,7 +258,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             for (int t = 0; t < n - 1 + rows.count; ++t) {
                 const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
                 OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
-                    static_cast<unsigned>(cx) + run_x[r], run[r]);
+                      static_cast<unsigned>(cx) + run_x[r], run[r]);
             }
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
@@ -265,7 +266,9 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             cy1 = Most(cy1, top + n - 1);
         } else {
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
-            for (int r = 0; r < rows.count; ++r) OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+            for (int r = 0; r < rows.count; ++r) {
+                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+            }
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, cy);
@@ -305,11 +308,9 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
         GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
     }
-    // Every word a stamp reached lies in the rows its centres reached, widened by the pen.
-    const int clear0 = Most(cy0 + lo_y, 0);
-    const int clear1 = Least(cy1 + hi_y, context.height - 1);
-    std::memset(mask + static_cast<int64_t>(clear0) * words, 0,
-                static_cast<size_t>(clear1 - clear0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
+    // Every word a stamp reached lies in rows y0 .. y1.
+    std::memset(mask + static_cast<int64_t>(y0) * words, 0,
+                static_cast<size_t>(y1 - y0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
     return true;
 }
 

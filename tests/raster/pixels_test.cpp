@@ -184,14 +184,18 @@ TEST(PaintCoveredRow, WritesThePixelsPlotPixelWritesForEachSetBit) {
         std::vector<uint64_t> bits(static_cast<size_t>(words) + 1);
         for (uint64_t& w : bits) {
             const int kind = uniform(0, 3);
-            w = kind == 0 ? ~uint64_t{0} : kind == 1 ? 0 : kind == 2 ? uint64_t{0xFF} << 8 * uniform(0, 7) : random();
+            if (kind == 0) w = ~uint64_t{0};
+            else if (kind == 1) w = 0;
+            else if (kind == 2) w = uint64_t{0xFF} << 8 * uniform(0, 7);
+            else w = random();
         }
         const int pixels_left = stride - x - 64 * words;
         if (pixels_left < 64) bits[words] &= (uint64_t{1} << pixels_left) - 1;
         PaintCoveredRow(covered.data(), stride, y, x, bits.data(), words + 1, colour, depth);
         for (int i = 0; i < 64 * (words + 1); ++i) {
             if ((bits[i / 64] >> (i % 64)) & 1) {
-                PlotPixel(pixels.data(), stride, {static_cast<int16_t>(x + i), static_cast<int16_t>(y)}, colour, depth);
+                const Point p = {static_cast<int16_t>(x + i), static_cast<int16_t>(y)};
+                PlotPixel(pixels.data(), stride, p, colour, depth);
             }
         }
         ASSERT_EQ(covered, pixels) << "round " << round;
