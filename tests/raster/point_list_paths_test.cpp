@@ -36,6 +36,22 @@ Painted Paint(const std::vector<Point>& points, int stride, int height, int dept
     return {s.buffers[0], s.context.frames[0].dirty, style.fill_colour, style.colour};
 }
 
+// Every pen from first_pen to 16 wide, at every depth, paints the points with the same pixels and
+// dirty rectangle as the stamps one by one.
+void ExpectEveryPenPaintsAsTheStamps(const std::vector<Point>& points, int stride, int height, int first_pen) {
+    for (int pen = first_pen; pen <= 16; ++pen) {
+        for (int depth : {1, 2, 6}) {
+            ElementStyle style = {};
+            style.width_class = 1;
+            style.colour = 45;
+            const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
+            const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
+            ASSERT_EQ(fast.pixels, slow.pixels) << "pen " << pen << " depth " << depth;
+            ASSERT_EQ(fast.dirty, slow.dirty) << "pen " << pen << " depth " << depth;
+        }
+    }
+}
+
 TEST(DrawPointList, RowsAndCoverageMatchTheStampsOneByOne) {
     std::mt19937 random(20261226);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -86,17 +102,7 @@ TEST(DrawPointList, CoverageRunsAcrossWordsMatchTheStampsOneByOne) {
     for (int x = -30; x <= stride + 30; ++x) {
         points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(height / 2 + (x / 7) % 9)});
     }
-    for (int pen = 2; pen <= 16; ++pen) {
-        for (int depth : {1, 2, 6}) {
-            ElementStyle style = {};
-            style.width_class = 1;
-            style.colour = 45;
-            const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
-            const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
-            ASSERT_EQ(fast.pixels, slow.pixels) << "pen " << pen << " depth " << depth;
-            ASSERT_EQ(fast.dirty, slow.dirty) << "pen " << pen << " depth " << depth;
-        }
-    }
+    ExpectEveryPenPaintsAsTheStamps(points, stride, height, 2);
 }
 
 // Long straight runs along rows, columns and diagonals, in every direction, across the edges,
@@ -134,17 +140,8 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
                 points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
             }
         }
-        for (int pen = 1; pen <= 16; ++pen) {
-            for (int depth : {1, 2, 6}) {
-                ElementStyle style = {};
-                style.width_class = 1;
-                style.colour = 45;
-                const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
-                const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
-                ASSERT_EQ(fast.pixels, slow.pixels) << "start " << c.x << " pen " << pen << " depth " << depth;
-                ASSERT_EQ(fast.dirty, slow.dirty) << "start " << c.x << " pen " << pen << " depth " << depth;
-            }
-        }
+        SCOPED_TRACE(testing::Message() << "start " << c.x << ", " << c.y);
+        ExpectEveryPenPaintsAsTheStamps(points, stride, height, 1);
     }
 }
 
