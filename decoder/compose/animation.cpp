@@ -152,10 +152,11 @@ int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& an
     }
     if (anim.scaling) factor = ScaleFactor(anim, f, frames, true);
     // Arcs keep their bulge levels: they scale with their chords.
+    const Turn turn = TurnOf(angle);
     for (int k = 0; k < count; ++k) {
         const Point p = stroke.points[k];
         const Point d = {static_cast<int16_t>(p.x - pivot.x), static_cast<int16_t>(p.y - pivot.y)};
-        const Point moved = TransformPoint(d, offset.x, offset.y, angle, 0, factor, 0, factor);
+        const Point moved = TurnPoint(d, offset.x, offset.y, turn, 0, factor, 0, factor);
         out[k] = {static_cast<int16_t>(pivot.x + moved.x), static_cast<int16_t>(pivot.y + moved.y)};
     }
     return count;

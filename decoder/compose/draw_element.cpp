@@ -61,18 +61,19 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     // Plain mode draws strokes only: other records carry no stroke fields to draw.
     if (!styled && element->kind != ElementKind::Stroke) return element->next;
 
-    DrawingElement copy = *element;
-    ElementStyle style = {};
-    style.kind = static_cast<int32_t>(styled ? element->kind : ElementKind::Stroke);
-    ResolveStyle(context, *element, style);
-
     switch (element->kind) {
     case ElementKind::Stroke:
-        if (DrawEnabled()) DrawStroke(context, copy, style);
+    case ElementKind::Shape: {
+        if (!DrawEnabled()) return element->next;
+        // Only strokes and shapes are drawn from a private copy with a resolved style.
+        DrawingElement copy = *element;
+        ElementStyle style = {};
+        style.kind = static_cast<int32_t>(styled ? element->kind : ElementKind::Stroke);
+        ResolveStyle(context, *element, style);
+        if (element->kind == ElementKind::Stroke) DrawStroke(context, copy, style);
+        else DrawShape(context, copy, style);
         return element->next;
-    case ElementKind::Shape:
-        if (DrawEnabled()) DrawShape(context, copy, style);
-        return element->next;
+    }
     case ElementKind::Instance:
         DrawInstance(context, *element);
         return element->next;

@@ -4,6 +4,7 @@
 
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
+#include "raster/pixels.h"
 #include "raster/transform.h"
 #include "raster/work_budget.h"
 #include "round_half_away.h"
@@ -45,20 +46,36 @@ void TransformShape(ShapeRecord& shape, Point pos, double sx, double sy, int32_t
 
 // Turns and scales the stroke about its first point, mirrors it about the vertical through pos
 // and moves its first point onto pos.
-void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, double angle, uint8_t mirrored,
-                     double sx, double sy) {
+void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& turn,
+                     uint8_t mirrored, double sx, double sy) {
     const int count = std::min(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
     for (int k = 0; k < count; ++k) {
         const Point offset = {static_cast<int16_t>(stroke.points[k].x - p0.x),
                               static_cast<int16_t>(stroke.points[k].y - p0.y)};
-        const Point moved = TransformPoint(offset, pos.x - p0.x, pos.y - p0.y, angle, mirrored, sx,
-                                           0, sy);
+        const Point moved = TurnPoint(offset, pos.x - p0.x, pos.y - p0.y, turn, mirrored, sx, 0,
+                                      sy);
         room[k] = {static_cast<int16_t>(p0.x + moved.x), static_cast<int16_t>(p0.y + moved.y)};
     }
     stroke.points = room;
     stroke.point_count = count;
+}
+
+// Charges count member visits exactly as count charges of kMemberWork in a row would: at once when
+// they all fit, else one by one up to the one refused. False once one is refused.
+bool ChargeMembers(uint64_t count) {
+    const uint64_t units = kMemberWork * count;
+    const uint64_t budget = FrameWorkBudget();
+    const uint64_t charged = FrameWorkCharged();
+    if (!StraightforwardPaths() && !FrameWorkSpent() && charged <= budget &&
+        units <= budget - charged) {
+        return ChargeWork(units);
+    }
+    for (; count > 0; --count) {
+        if (!ChargeWork(kMemberWork)) return false;
+    }
+    return true;
 }
 
 const DrawingElement* ElementAt(const DrawingHeader& header, int position) {
@@ -128,37 +145,51 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         return instance.next;
     }
 
-    DrawingElement a0 = {};
-    if (visitor.animation) a0 = *visitor.animation;
     // The first member that is not a Style fixes the reference point; without one (a stroke
     // without points, another kind) no member is displaced.
     bool first_seen = false;
     bool has_ref = false;
     Point ref = {0, 0};
     const DrawingElement* member = target->next;
+    // Each member visit is charged; the charges of the members passed over are gathered until
+    // the next placed one, since nothing else is charged between them.
+    uint64_t pending = 0;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
-        if (!member || !ChargeWork(kMemberWork)) return nullptr;
+        if (!member) {
+            ChargeMembers(pending);
+            return nullptr;
+        }
+        pending += 1;
         if (member->kind == ElementKind::Style) continue;
-        Point d = {0, 0};
-        Point own;
-        if (!first_seen) {
+        const bool first = !first_seen;
+        if (first) {
             first_seen = true;
             has_ref = ReferencePoint(*member, ref);
-        } else if (has_ref && ReferencePoint(*member, own)) {
-            d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
         }
         // Only strokes and shapes are placed; other members need no copies made for them.
         if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
+        if (!ChargeMembers(pending)) return nullptr;
+        pending = 0;
+        Point d = {0, 0};
+        Point own;
+        if (!first && has_ref && ReferencePoint(*member, own)) {
+            d = {static_cast<int16_t>(own.x - ref.x), static_cast<int16_t>(own.y - ref.y)};
+        }
         DrawingElement placed = instance;
         placed.instance.x = static_cast<int16_t>(instance.instance.x + d.x);
         placed.instance.y = static_cast<int16_t>(instance.instance.y + d.y);
-        DrawingElement a = a0;
+        if (!visitor.animation) {
+            PlaceCopies(context, placed, *member, visitor);
+            continue;
+        }
+        DrawingElement a = *visitor.animation;
         if (a.animation.moving) {
             a.animation.target_x = static_cast<int16_t>(a.animation.target_x + d.x);
             a.animation.target_y = static_cast<int16_t>(a.animation.target_y + d.y);
         }
-        PlaceCopies(context, placed, *member, {visitor.callback, visitor.animation ? &a : nullptr});
+        PlaceCopies(context, placed, *member, {visitor.callback, &a});
     }
+    if (!ChargeMembers(pending)) return nullptr;
     return instance.next;
 }
 
@@ -168,7 +199,8 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     const InstanceRecord& in = instance.instance;
     const int across = in.repeated ? in.repeat_x + 1 : 1;
     const int down = in.repeated ? in.repeat_y + 1 : 1;
-    const double angle = in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0;
+    // Every copy and point turns by the same angle.
+    const Turn turn = TurnOf(in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0);
     const int32_t steps = in.rotated ? static_cast<uint16_t>(in.rotation) : 0;
     double sx = 1.0;
     double sy = 1.0;
@@ -214,7 +246,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
             if (t.kind == ElementKind::Shape) {
                 TransformShape(t.shape, pos, sx, sy, steps);
             } else {
-                TransformStroke(t.stroke, points, pos, angle, in.mirrored, sx, sy);
+                TransformStroke(t.stroke, points, pos, turn, in.mirrored, sx, sy);
             }
             visitor.callback(context, t, visitor.animation ? &anim : nullptr);
         }

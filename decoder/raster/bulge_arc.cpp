@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "raster/line.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 #include "round_half_away.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Single-precision result of a sum formed in double precision.
 float SingleSum(double x, double y) { return static_cast<float>(x + y); }
 
-Point RoundedPoint(double x, double y) {
+[[gnu::always_inline]] inline Point RoundedPoint(double x, double y) {
     return {static_cast<int16_t>(RoundHalfAway(x)), static_cast<int16_t>(RoundHalfAway(y))};
 }
 
@@ -28,20 +29,35 @@ int Append(Point* out, int count, int room, Point p) {
 // Beyond this radius single-precision steps of one pixel no longer move the walk.
 constexpr double MaxWalkRadius = 8388608.0;
 
-// Whether the walk's offset (x, y), mirrored into quadrant q, lies on the arc's stretch there.
-// The steep part of the quarter circle is judged by x, the flat part by y with some tolerance.
-bool OnStretch(const QuadrantBounds& bounds, int q, float x, float y, float cx, float cy) {
+// The stretch of the arc in one quadrant, as offsets from the centre: the steep part of the
+// quarter circle is judged by x, the flat part by y with some tolerance.
+struct Stretch {
+    double x_near;
+    float x_far;
+    double y_near;
+    float y_far;
+    uint8_t right;  // the quadrant lies right of the centre
+    uint8_t down;   // and below it
+};
+
+Stretch MakeStretch(const QuadrantBounds& bounds, int q, float cx, float cy) {
     const auto from = [](float bound, float centre) {
         return std::fabs(static_cast<double>(bound) - centre);
     };
-    if (x < y) {
-        const double near = from(bounds.x[2 * q + 1], cx);
-        const float far = static_cast<float>(from(bounds.x[2 * q], cx));
-        return near <= x && x <= far;
-    }
-    const double near = from(bounds.y[2 * q + 1], cy) - 0.15;
-    const float far = static_cast<float>(from(bounds.y[2 * q], cy) + 0.27);
-    return near <= y && y <= far;
+    Stretch s;
+    s.x_near = from(bounds.x[2 * q + 1], cx);
+    s.x_far = static_cast<float>(from(bounds.x[2 * q], cx));
+    s.y_near = from(bounds.y[2 * q + 1], cy) - 0.15;
+    s.y_far = static_cast<float>(from(bounds.y[2 * q], cy) + 0.27);
+    s.right = q < 2;
+    s.down = q == 1 || q == 2;
+    return s;
+}
+
+// Whether the walk's offset (x, y), mirrored into the stretch's quadrant, lies on it.
+bool OnStretch(const Stretch& s, float x, float y) {
+    if (x < y) return s.x_near <= x && x <= s.x_far;
+    return s.y_near <= y && y <= s.y_far;
 }
 
 // Moves the walk to the next position of the quarter circle: right, diagonally or down, by the
@@ -201,32 +217,59 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
     const bool dotted = style.line_type == 2;
     // The walk takes at most one step right and one down per pixel of the radius.
     if (!ChargeWork(kTraceWork + kWalkStepWork * (2 * static_cast<uint64_t>(r) + 2))) return 0;
+    // The quadrants on the arc, in order. Once the walk is in the flat part (x >= y, which then
+    // holds to its end, as x only grows and y only shrinks) and y is below every near bound, no
+    // later position lies on the arc: the fast path stops looking there.
+    const bool stop_early = !StraightforwardPaths();
+    Stretch stretches[4];
+    int active = 0;
+    double lowest_near = 0;
+    for (int q = 0; q < 4; ++q) {
+        if (!bounds.on_arc[q]) continue;
+        stretches[active] = MakeStretch(bounds, q, cx, cy);
+        lowest_near = active == 0 ? stretches[active].y_near
+                                  : std::min(lowest_near, stretches[active].y_near);
+        active += 1;
+    }
+    // Without room nothing is stored and no dot is drawn.
+    if (room <= 0) active = 0;
     float x = 0;
     float y = r;
     float d = static_cast<float>(2 * (1 - static_cast<double>(r)));
     int count = 0;
+    int phase = dashPhase;  // kept in a register, stored back at the end
     while (y >= 0) {
-        if (dashPhase < pattern.on) {
-            for (int q = 0; q < 4; ++q) {
-                if (!bounds.on_arc[q] || count >= room) continue;
-                if (!OnStretch(bounds, q, x, y, cx, cy)) continue;
-                const double px = q < 2 ? static_cast<double>(cx) + x : static_cast<double>(cx) - x;
-                const double py = q == 1 || q == 2 ? static_cast<double>(cy) + y
-                                                   : static_cast<double>(cy) - y;
+        if (phase < pattern.on) {
+            for (int i = 0; i < active; ++i) {
+                const Stretch& s = stretches[i];
+                if (!OnStretch(s, x, y)) continue;
+                const double px = s.right ? static_cast<double>(cx) + x : static_cast<double>(cx) - x;
+                const double py = s.down ? static_cast<double>(cy) + y : static_cast<double>(cy) - y;
                 const Point p = RoundedPoint(px, py);
                 if (dotted) {
                     DrawLineDot(context, style, p);
                     // Once the frame's budget is spent no further dot draws anything.
-                    if (FrameWorkSpent()) return count;
+                    if (FrameWorkSpent()) {
+                        dashPhase = phase;
+                        return count;
+                    }
                 } else {
                     out[count] = p;
                     count += 1;
+                    if (count == room) {
+                        active = 0;
+                        break;
+                    }
                 }
             }
         }
-        StepDashPhase(pattern, dashPhase);
+        StepDashPhase(pattern, phase);
         StepCircleWalk(x, y, d);
+        if (stop_early && active > 0 && x >= y && y < lowest_near) active = 0;
+        // With nothing left to store, only the phase still moves: a solid pattern's stays put.
+        if (active == 0 && pattern.on == 1 && pattern.off == 0 && phase == 0) break;
     }
+    dashPhase = phase;
     return count;
 }
 

@@ -1,9 +1,11 @@
 #include "raster/line.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "raster/element_drawer.h"
 #include "raster/line_width.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -37,9 +39,65 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
     DrawThroughDispatcher(context, &dot);
 }
 
+namespace {
+
+// The patterned trace of positions 0 .. major by runs: a run of stored positions while the phase
+// is below on, a run of passed-over ones after it. The phase must lie in 0 .. on + off - 1; the
+// positions, the count and the phase left are those of the position-by-position loop.
+[[gnu::always_inline]] inline int TraceLineRuns(LineWalk& w, int32_t major,
+                                                const DashPattern& pattern, Point* out, int room,
+                                                int& dashPhase) {
+    const int32_t period = pattern.on + pattern.off;
+    int32_t left = major + 1;  // positions still to walk
+    if (pattern.off == 0) {
+        // Every position is stored: one run to the end of the line or of the list.
+        const int32_t n = std::min(left, static_cast<int32_t>(room));
+        StoreLineRun(w, out, n);
+        dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
+        return n;
+    }
+    int count = 0;
+    int32_t phase = dashPhase;
+    while (left > 0) {
+        if (phase < pattern.on) {
+            const int32_t run = std::min({pattern.on - phase, left, room - count});
+            StoreLineRun(w, out + count, run);
+            count += run;
+            if (count == room) {
+                // The loop returns on the position that fills the list, before stepping its phase.
+                dashPhase = phase + run - 1;
+                return count;
+            }
+            phase += run;
+            left -= run;
+        } else {
+            const int32_t run = std::min(period - phase, left);
+            for (int32_t i = 0; i < run; ++i) StepLineWalk(w);
+            phase += run;
+            left -= run;
+        }
+        if (phase == period) phase = 0;
+    }
+    dashPhase = phase;
+    return count;
+}
+
+}  // namespace
+
 int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point b, Point* out,
               int room, int& dashPhase) {
+    return TracePatternedLine(context, style, LinePattern(context, style), a, b, out, room,
+                              dashPhase);
+}
+
+int TracePatternedLine(RenderContext& context, const ElementStyle& style,
+                       const DashPattern& pattern, Point a, Point b, Point* out, int room,
+                       int& dashPhase) {
     const bool dotted = style.line_type == 2;
+    const bool fast = !StraightforwardPaths();
+    if (fast && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0) {
+        return TraceSolidLine(a, b, out, room);
+    }
     if (!dotted && room <= 0) return 0;
 
     int32_t x = a.x;
@@ -52,9 +110,14 @@ int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point 
     const int32_t major = x_major ? adx : ady;
     const int32_t sx = dx > 0 ? 1 : -1;
     const int32_t sy = dy > 0 ? 1 : -1;
-    const DashPattern pattern = LinePattern(context, style);
     // Charged for every step, although a full list stops the walk early.
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+
+    if (fast && !dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
+        int32_t steps;
+        LineWalk w = StartLineWalk(a, b, steps);
+        return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
+    }
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact
     // half stepping forward.

@@ -1,8 +1,11 @@
 // Straight segments traced into point lists, with the solid, dashed and dotted patterns.
 #pragma once
 
+#include <cstdint>
+
 #include "decoder.h"
 #include "raster/element_style.h"
+#include "raster/work_budget.h"
 
 namespace kova {
 
@@ -30,5 +33,80 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p);
 // segments of one element.
 int TraceLine(RenderContext& context, const ElementStyle& style, Point a, Point b, Point* out,
               int room, int& dashPhase);
+
+// TraceLine with the style's pattern looked up once by the caller, for the many segments of one
+// outline.
+int TracePatternedLine(RenderContext& context, const ElementStyle& style,
+                       const DashPattern& pattern, Point a, Point b, Point* out, int room,
+                       int& dashPhase);
+
+// The walk of a line by Bresenham's rule: each step moves one pixel along the major axis and, once
+// the error turns non-negative, one along the minor axis too. Starting the error at -major rounds
+// the minor coordinate to the nearest pixel, an exact half stepping forward. The helpers are
+// always inlined, so that the walk stays in registers in every build (instrumented builds inline
+// less).
+struct LineWalk {
+    int32_t x;
+    int32_t y;
+    int32_t err;
+    int32_t major_x;  // the step along the major axis
+    int32_t major_y;
+    int32_t minor_x;  // the extra step along the minor axis
+    int32_t minor_y;
+    int32_t gain;     // twice the minor extent, added every step
+    int32_t loss;     // twice the major extent, taken back at every minor step
+};
+
+// The walk from a to b, which it reaches after major steps.
+[[gnu::always_inline]] inline LineWalk StartLineWalk(Point a, Point b, int32_t& major) {
+    const int32_t dx = b.x - a.x;
+    const int32_t dy = b.y - a.y;
+    const int32_t adx = dx < 0 ? -dx : dx;
+    const int32_t ady = dy < 0 ? -dy : dy;
+    const int32_t sx = dx > 0 ? 1 : -1;
+    const int32_t sy = dy > 0 ? 1 : -1;
+    const bool x_major = adx >= ady;
+    major = x_major ? adx : ady;
+    return {a.x,
+            a.y,
+            -major,
+            x_major ? sx : 0,
+            x_major ? 0 : sy,
+            x_major ? 0 : sx,
+            x_major ? sy : 0,
+            2 * (x_major ? ady : adx),
+            2 * major};
+}
+
+[[gnu::always_inline]] inline void StepLineWalk(LineWalk& w) {
+    w.x += w.major_x;
+    w.y += w.major_y;
+    w.err += w.gain;
+    if (w.err >= 0) {
+        w.x += w.minor_x;
+        w.y += w.minor_y;
+        w.err -= w.loss;
+    }
+}
+
+// Stores the next n positions of the walk at out, stepping after each.
+[[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
+        StepLineWalk(w);
+    }
+}
+
+// What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
+// into callers that trace many short segments.
+[[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
+    if (room <= 0) return 0;
+    int32_t major;
+    LineWalk w = StartLineWalk(a, b, major);
+    if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+    const int32_t n = major < room ? major + 1 : room;
+    StoreLineRun(w, out, n);
+    return n;
+}
 
 }  // namespace kova

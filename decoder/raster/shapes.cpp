@@ -2,6 +2,7 @@
 
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
+#include "raster/pixels.h"
 #include "raster/point_list.h"
 #include "raster/work_budget.h"
 
@@ -11,9 +12,16 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
     Point list[ScratchPointCapacity];  // the outline, collected apart from the shared list
     int used = 0;
     int dashPhase = 0;
-    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b) {
-        used += TraceLine(context, style, a, b, list + used, ScratchPointCapacity - used,
-                          dashPhase);
+    const DashPattern pattern = LinePattern(context, style);
+    // A solid outline's segments, a few pixels each, are traced inline, four to a row.
+    const bool solid = pattern.on == 1 && pattern.off == 0 && style.line_type != 2 &&
+                       !StraightforwardPaths();
+    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
+                                                           __attribute__((always_inline)) {
+        const int room = ScratchPointCapacity - used;
+        used += solid ? TraceSolidLine(a, b, list + used, room)
+                      : TracePatternedLine(context, style, pattern, a, b, list + used, room,
+                                           dashPhase);
     });
     DrawPointList(context, style, list, used);
     return 0;

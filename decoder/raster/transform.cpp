@@ -7,11 +7,21 @@
 
 namespace kova {
 
+Turn TurnOf(double angle) {
+    const double phi = angle * DegreesToRadians;
+    return {std::sin(phi), std::cos(phi)};
+}
+
 Point TransformPoint(Point offset, int32_t origin_x, int32_t origin_y, double angle,
                      uint8_t mirror_x, double scale_x, uint8_t mirror_y, double scale_y) {
-    const double phi = angle * DegreesToRadians;
-    const double s = std::sin(phi);
-    const double c = std::cos(phi);
+    return TurnPoint(offset, origin_x, origin_y, TurnOf(angle), mirror_x, scale_x, mirror_y,
+                     scale_y);
+}
+
+Point TurnPoint(Point offset, int32_t origin_x, int32_t origin_y, const Turn& turn,
+                uint8_t mirror_x, double scale_x, uint8_t mirror_y, double scale_y) {
+    const double s = turn.s;
+    const double c = turn.c;
     const double px = offset.x;
     const double py = offset.y;
     const double x = px * c * scale_x - py * s * scale_y;

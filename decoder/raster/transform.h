@@ -12,4 +12,15 @@ namespace kova {
 Point TransformPoint(Point offset, int32_t origin_x, int32_t origin_y, double angle,
                      uint8_t mirror_x, double scale_x, uint8_t mirror_y, double scale_y);
 
+// The sine and cosine of a turn by some degrees, found once for all the points it turns.
+struct Turn {
+    double s;
+    double c;
+};
+Turn TurnOf(double angle);
+
+// TransformPoint with the turn found already.
+Point TurnPoint(Point offset, int32_t origin_x, int32_t origin_y, const Turn& turn,
+                uint8_t mirror_x, double scale_x, uint8_t mirror_y, double scale_y);
+
 }  // namespace kova

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "compose/element_list.h"
@@ -19,16 +20,21 @@ struct Copy {
     std::vector<Point> points;
     bool animated;
     AnimationRecord animation;
+    std::vector<uint8_t> bulges;  // the copy's own levels live only while the visitor runs
 };
 
 thread_local std::vector<Copy> copies;
 
 int32_t RecordCopy(RenderContext&, const DrawingElement& element, const DrawingElement* animation) {
-    Copy c = {element, {}, animation != nullptr, {}};
+    Copy c = {element, {}, animation != nullptr, {}, {}};
     if (element.kind == ElementKind::Stroke) {
         c.points.assign(element.stroke.points, element.stroke.points + element.stroke.point_count);
     }
     if (animation) c.animation = animation->animation;
+    if (element.kind == ElementKind::Stroke && element.stroke.has_bulges) {
+        c.bulges.assign(element.stroke.bulges,
+                        element.stroke.bulges + std::max(element.stroke.point_count - 1, 0));
+    }
     copies.push_back(c);
     return 0;
 }
@@ -213,8 +219,7 @@ TEST(PlaceCopies, MirroredArcsBulgeToTheOtherSide) {
         copies.clear();
         ExpandInstance(surface.context, *list.at(1), {&RecordCopy, nullptr});
         ASSERT_EQ(copies.size(), 1u);
-        const uint8_t* b = copies[0].element.stroke.bulges;
-        EXPECT_EQ(std::vector<uint8_t>(b, b + 3), c.expected);
+        EXPECT_EQ(copies[0].bulges, c.expected);
         EXPECT_EQ(levels, c.levels);
     }
 }

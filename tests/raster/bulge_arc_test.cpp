@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "raster/element_drawer.h"
+#include "raster/pixels.h"
 #include "support/points.h"
 
 namespace kova {
@@ -211,6 +213,48 @@ TEST(TraceBulgeArc, DottedArcsDotTheWalkAndStoreTheEndAndAxisPoints) {
     // Element rows: 99 - screen row.
     EXPECT_EQ(DotCentres(), (std::vector<Point>{{20, 99}, {20, 99}, {24, 98}, {16, 98}, {28, 95},
                                                 {12, 95}, {30, 91}, {10, 91}}));
+}
+
+// The walk that stops looking once it is past every quadrant's stretch stores and dots what the
+// whole walk does, and leaves the same phase: arcs of every size and side, solid, dashed and
+// dotted, with rooms that cut them and phases that start anywhere.
+TEST(TraceBulgeArc, StoppingPastTheStretchesChangesNothing) {
+    std::mt19937 random(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    SetElementDrawer(RecordDot);
+    for (int round = 0; round < 4000; ++round) {
+        Surface s;
+        s.options.dash_on = uniform(0, 6);
+        s.options.dash_off = uniform(0, 4);
+        ElementStyle style{};
+        style.line_type = static_cast<uint8_t>(uniform(0, 2));
+        style.width_class = static_cast<uint8_t>(uniform(0, 3));
+        const int reach = round % 8 == 0 ? 400 : 40;
+        const Point a{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const Point b{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const int neutral = uniform(0, 1) ? 15 : 7;
+        int level = uniform(0, 2 * neutral);
+        if (level == neutral) level = 0;
+        const float bulge = static_cast<float>((level - neutral) / static_cast<double>(neutral) * 0.5);
+        const int room = uniform(0, 3) == 0 ? uniform(0, 40) : 1024;
+        const int start = uniform(0, 9);
+        std::vector<Point> slow(1024), fast(1024);
+        int slow_phase = start;
+        int fast_phase = start;
+        StraightforwardPaths() = 1;
+        DotCentres().clear();
+        slow.resize(TraceBulgeArc(s.context, style, a, b, bulge, slow.data(), room, slow_phase));
+        const std::vector<Point> slow_dots = DotCentres();
+        StraightforwardPaths() = 0;
+        DotCentres().clear();
+        fast.resize(TraceBulgeArc(s.context, style, a, b, bulge, fast.data(), room, fast_phase));
+        ASSERT_EQ(fast, slow) << "round " << round;
+        ASSERT_EQ(DotCentres(), slow_dots) << "round " << round;
+        ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
+    }
+    SetElementDrawer(nullptr);
 }
 
 TEST(Distance, IsEuclidean) {

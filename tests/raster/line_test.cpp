@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "raster/element_drawer.h"
+#include "raster/pixels.h"
 #include "support/points.h"
 
 namespace kova {
@@ -85,6 +87,36 @@ TEST(TraceLine, DashLengthsAreTheLowBytesOfTheOptions) {
     int phase = 0;
     EXPECT_EQ(Trace(s, dashed, {0, 0}, {5, 0}, 1024, phase),
               (std::vector<Point>{{0, 0}, {1, 0}, {3, 0}, {4, 0}}));
+}
+
+// The walk by runs stores the positions, count and phase of the position-by-position walk, for
+// solid and dashed patterns (gaps of 0 included), rooms that cut a dash or a line, phases left in a
+// dash or a gap, and phases the pattern never reaches.
+TEST(TraceLine, RunsStoreWhatThePositionByPositionWalkStores) {
+    std::mt19937 random(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 20000; ++round) {
+        Surface s;
+        s.options.dash_on = uniform(0, 6);
+        s.options.dash_off = uniform(0, 4);
+        ElementStyle style{};
+        style.line_type = static_cast<uint8_t>(uniform(0, 1) * (round % 3 == 0 ? 3 : 1));
+        const int reach = round % 10 == 0 ? 30000 : 40;
+        const Point a{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const Point b{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const int room = uniform(0, 4) == 0 ? uniform(-1, 12) : 1024;
+        const int start = uniform(0, 8) == 0 ? uniform(-2, 12) : uniform(0, 9);
+        int slow_phase = start;
+        StraightforwardPaths() = 1;
+        const std::vector<Point> slow = Trace(s, style, a, b, room, slow_phase);
+        StraightforwardPaths() = 0;
+        int fast_phase = start;
+        const std::vector<Point> fast = Trace(s, style, a, b, room, fast_phase);
+        ASSERT_EQ(fast, slow) << "round " << round;
+        ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
+    }
 }
 
 std::vector<DrawingElement>& Dots() {
