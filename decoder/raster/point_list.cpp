@@ -347,10 +347,8 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
     uint64_t rows = 0;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        unsigned lanes[8];
-        for (int k = 0; k < 8; ++k) lanes[k] = SurfaceRows(span, points[i + k]);
         unsigned sum = 0;
-        for (int k = 0; k < 8; ++k) sum += lanes[k];
+        for (int k = 0; k < 8; ++k) sum += SurfaceRows(span, points[i + k]);
         rows += sum;
     }
     for (; i < count; ++i) rows += SurfaceRows(span, points[i]);
