@@ -105,12 +105,13 @@ void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
     int64_t whole = end - chunk - 1;
     if (whole >= 4) {
         // Four groups are the six pattern bytes four times over.
-        const uint64_t words[3] = {pattern | pattern << 48, pattern >> 16 | pattern << 32,
-                                   pattern >> 32 | pattern << 16};
+        const uint64_t first_word = pattern | pattern << 48;
+        const uint64_t second_word = pattern >> 16 | pattern << 32;
+        const uint64_t third_word = pattern >> 32 | pattern << 16;
         for (; whole >= 4; whole -= 4, b += 24) {
-            std::memcpy(b, &words[0], 8);
-            std::memcpy(b + 8, &words[1], 8);
-            std::memcpy(b + 16, &words[2], 8);
+            std::memcpy(b, &first_word, 8);
+            std::memcpy(b + 8, &second_word, 8);
+            std::memcpy(b + 16, &third_word, 8);
         }
     }
     const uint32_t low = static_cast<uint32_t>(pattern);
