@@ -1,5 +1,6 @@
 #include "raster/paint_log.h"
 
+#include <cstring>
 #include <vector>
 
 #include "raster/pixels.h"
@@ -46,11 +47,6 @@ uint64_t Mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
-int32_t PointBits(Point p) {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16) |
-                                static_cast<uint16_t>(p.x));
-}
-
 uint64_t Pair(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
@@ -61,14 +57,24 @@ uint64_t PaintHash(const PointListPaint& p) {
     h = Mix(h, Pair(p.bits_per_pixel, p.pen));
     h = Mix(h, Pair(p.colour, p.fill_colour));
     h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
-    // Four points a step in two independent products; Mix then folds their high bits down.
+    // Four points a step, read as two words, in two independent products; Mix then folds their
+    // high bits down.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p.points);
+    const size_t size = static_cast<size_t>(p.count > 0 ? p.count : 0) * sizeof(Point);
     uint64_t a = 1, b = 2;
-    int i = 0;
-    for (; i + 3 < p.count; i += 4) {
-        a = (a ^ Pair(PointBits(p.points[i]), PointBits(p.points[i + 1]))) * 0x9E3779B97F4A7C15u;
-        b = (b ^ Pair(PointBits(p.points[i + 2]), PointBits(p.points[i + 3]))) * 0xC2B2AE3D27D4EB4Fu;
+    size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        uint64_t u, v;
+        std::memcpy(&u, bytes + i, sizeof u);
+        std::memcpy(&v, bytes + i + 8, sizeof v);
+        a = (a ^ u) * 0x9E3779B97F4A7C15u;
+        b = (b ^ v) * 0xC2B2AE3D27D4EB4Fu;
     }
-    for (; i < p.count; ++i) a = (a ^ static_cast<uint32_t>(PointBits(p.points[i]))) * 0x9E3779B97F4A7C15u;
+    for (; i < size; i += sizeof(Point)) {
+        uint32_t u;
+        std::memcpy(&u, bytes + i, sizeof u);
+        a = (a ^ u) * 0x9E3779B97F4A7C15u;
+    }
     h = Mix(Mix(h, a), b);
     return h;
 }
@@ -80,10 +86,12 @@ bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
         a.offset != b.offset || a.count != b.count) {
         return false;
     }
-    for (int i = 0; i < a.count; ++i) {
-        if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y) return false;
-    }
-    return true;
+    if (a.count <= 0) return true;
+    // Distinct paints of one length mostly differ from the first point on; the rest are compared
+    // as bytes, which for points of two 16-bit fields with no padding is comparing the points.
+    static_assert(sizeof(Point) == 4);
+    if (a.points[0].x != b.points[0].x || a.points[0].y != b.points[0].y) return false;
+    return std::memcmp(a.points + 1, b.points + 1, static_cast<size_t>(a.count - 1) * sizeof(Point)) == 0;
 }
 
 void Unlink(PaintLog& log, int32_t i) {

@@ -1,18 +1,13 @@
 #include "raster/pixels.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace kova {
 namespace {
-
-// Two-bit brightness of a colour: black, dim, bright (some channel at full level), white.
-int GreyLevel(int c) {
-    if (c == 63) return 3;
-    if (c == 0) return 0;
-    const bool full = ((c >> 4) & 3) == 3 || ((c >> 2) & 3) == 3 || (c & 3) == 3;
-    return full ? 2 : 1;
-}
 
 thread_local uint8_t straightforward_paths = 0;
 
@@ -33,23 +28,6 @@ void WriteBitRun(uint8_t* buffer, int64_t first, int64_t last, uint8_t pattern) 
     *e = static_cast<uint8_t>((*e & ~tail) | (pattern & tail));
 }
 
-// Writes the 6-bit pixel at bit position pos (0, 2, 4 or 6) of byte b: four pixels in three
-// bytes, so at positions 4 and 6 the value runs on into the next byte.
-inline void PutSixBits(uint8_t* b, int pos, int c) {
-    switch (pos) {
-    case 0: b[0] = static_cast<uint8_t>((b[0] & 0x03) | (c << 2)); break;
-    case 2: b[0] = static_cast<uint8_t>((b[0] & 0xC0) | c); break;
-    case 4:
-        b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (c >> 2));
-        b[1] = static_cast<uint8_t>((b[1] & 0x3F) | ((c & 3) << 6));
-        break;
-    default:
-        b[0] = static_cast<uint8_t>((b[0] & 0xFC) | (c >> 4));
-        b[1] = static_cast<uint8_t>((b[1] & 0x0F) | ((c & 15) << 4));
-        break;
-    }
-}
-
 // Four pixels of colour c in three bytes.
 void SixBitPattern(int c, uint8_t pattern[3]) {
     pattern[0] = static_cast<uint8_t>((c << 2) | (c >> 4));
@@ -57,7 +35,140 @@ void SixBitPattern(int c, uint8_t pattern[3]) {
     pattern[2] = static_cast<uint8_t>(((c & 3) << 6) | c);
 }
 
+// Eight pixels of a row starting at a multiple of 8 fill depth whole bytes, so a coverage byte (bit
+// j for pixel j) maps to a bit mask over those bytes, read as a word in memory order.
+static_assert(std::endian::native == std::endian::little, "pixel bytes are read as little-endian words");
+
+constexpr std::array<uint64_t, 256> ChunkMasks(int depth) {
+    std::array<uint64_t, 256> masks = {};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int j = 0; j < 8; ++j) {
+            if (((byte >> j) & 1) == 0) continue;
+            // Pixel j holds bits j × depth .. of the run, most significant first in each byte.
+            for (int s = j * depth; s < (j + 1) * depth; ++s) masks[byte] |= uint64_t{1} << (s / 8 * 8 + 7 - s % 8);
+        }
+    }
+    return masks;
+}
+
+constexpr std::array<uint64_t, 256> kChunkMasks1 = ChunkMasks(1);
+constexpr std::array<uint64_t, 256> kChunkMasks2 = ChunkMasks(2);
+constexpr std::array<uint64_t, 256> kChunkMasks6 = ChunkMasks(6);
+
+// Replaces the bits of mask in the n bytes at b (n = 1, 2 or 4) by those of pattern.
+template <typename Word>
+inline void BlendBytes(uint8_t* b, uint64_t mask, uint64_t pattern) {
+    Word v;
+    std::memcpy(&v, b, sizeof v);
+    v = static_cast<Word>((v & ~static_cast<Word>(mask)) | (static_cast<Word>(pattern) & static_cast<Word>(mask)));
+    std::memcpy(b, &v, sizeof v);
+}
+
+// The same for the six bytes of eight 6-bit pixels, as four and two, each read and written in one
+// access.
+inline void BlendSixBytes(uint8_t* b, uint64_t mask, uint64_t pattern) {
+    BlendBytes<uint32_t>(b, mask, pattern);
+    BlendBytes<uint16_t>(b + 4, mask >> 32, pattern >> 32);
+}
+
+// Eight 6-bit pixels of each colour in six bytes, in memory order.
+constexpr std::array<uint64_t, 64> SixBitChunkPatterns() {
+    std::array<uint64_t, 64> patterns = {};
+    for (int c = 0; c < 64; ++c) {
+        for (int s = 0; s < 48; ++s) {
+            // Bit s of the run, most significant first in each byte, is bit 5 - s % 6 of the colour.
+            if ((c >> (5 - s % 6)) & 1) patterns[c] |= uint64_t{1} << (s / 8 * 8 + 7 - s % 8);
+        }
+    }
+    return patterns;
+}
+
+constexpr std::array<uint64_t, 64> kSixBitChunks = SixBitChunkPatterns();
+
+// Paints pixels first .. last (counted from the buffer's start) of a 6-bit buffer whose rows are
+// whole groups of eight pixels: the groups at either end through their masks, the whole groups
+// between them as pattern bytes, 24 at a time as three words where there are four or more. Every
+// write is of 2, 4 or 8 bytes, a plain store in every build.
+void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
+    const uint64_t pattern = kSixBitChunks[c];
+    const int64_t chunk = first / 8;
+    const int64_t end = last / 8;
+    uint8_t* b = buffer + 6 * chunk;
+    const unsigned head = (0xFFu << (first % 8)) & 0xFF;
+    const unsigned tail = 0xFFu >> (7 - last % 8);
+    if (chunk == end) {
+        BlendSixBytes(b, kChunkMasks6[head & tail], pattern);
+        return;
+    }
+    BlendSixBytes(b, kChunkMasks6[head], pattern);
+    b += 6;
+    int64_t whole = end - chunk - 1;
+    if (whole >= 4) {
+        // Four groups are the six pattern bytes four times over.
+        const uint64_t first_word = pattern | pattern << 48;
+        const uint64_t second_word = pattern >> 16 | pattern << 32;
+        const uint64_t third_word = pattern >> 32 | pattern << 16;
+        for (; whole >= 4; whole -= 4, b += 24) {
+            std::memcpy(b, &first_word, 8);
+            std::memcpy(b + 8, &second_word, 8);
+            std::memcpy(b + 16, &third_word, 8);
+        }
+    }
+    const uint32_t low = static_cast<uint32_t>(pattern);
+    const uint16_t high = static_cast<uint16_t>(pattern >> 32);
+    for (; whole > 0; --whole, b += 6) {
+        std::memcpy(b, &low, 4);
+        std::memcpy(b + 4, &high, 2);
+    }
+    BlendSixBytes(b, kChunkMasks6[tail], pattern);
+}
+
+// Writes pattern (depth bytes in memory order) over the pixels whose bits are set, eight pixels a
+// byte of bits; line is the first byte of the row's pixel x.
+template <int Depth>
+void PaintCoveredBits(uint8_t* line, const uint64_t* bits, int words, uint64_t pattern,
+                      const std::array<uint64_t, 256>& masks) {
+    for (int k = 0; k < words; ++k) {
+        uint64_t m = bits[k];
+        uint8_t* chunks = line + static_cast<std::ptrdiff_t>(8 * Depth) * k;
+        while (m != 0) {
+            const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+            const uint64_t mask = masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
+            m &= ~(uint64_t{0xFF} << (8 * j));
+            uint8_t* b = chunks + Depth * j;
+            if (Depth == 1) {
+                BlendBytes<uint8_t>(b, mask, pattern);
+            } else if (Depth == 2) {
+                BlendBytes<uint16_t>(b, mask, pattern);
+            } else {
+                BlendSixBytes(b, mask, pattern);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
+                     int colour, int bits_per_pixel) {
+    const int c = colour & 63;
+    // The byte of pixel x: rows and x are whole groups of eight pixels.
+    const int64_t chunk = (x + static_cast<int64_t>(stride) * y) / 8;
+    switch (bits_per_pixel) {
+    case 1:
+        PaintCoveredBits<1>(buffer + chunk, bits, words, c == 63 ? 0x00 : 0xFF, kChunkMasks1);
+        break;
+    case 2:
+        PaintCoveredBits<2>(buffer + 2 * chunk, bits, words, static_cast<uint64_t>(GreyLevel(c)) * 0x5555,
+                            kChunkMasks2);
+        break;
+    case 6:
+        PaintCoveredBits<6>(buffer + 6 * chunk, bits, words, kSixBitChunks[c], kChunkMasks6);
+        break;
+    default:
+        break;
+    }
+}
 
 uint8_t& StraightforwardPaths() { return straightforward_paths; }
 
@@ -74,6 +185,11 @@ void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, in
         WriteBitRun(buffer, 2 * first, 2 * last + 1, static_cast<uint8_t>(GreyLevel(c) * 0x55));
         break;
     case 6: {
+        // Rows of whole groups of eight pixels, as every surface has, go a group at a time.
+        if (stride % 8 == 0) {
+            PaintSixBitChunks(buffer, first, last, c);
+            break;
+        }
         uint8_t* b = buffer + 6 * first / 8;
         int pos = static_cast<int>(6 * first % 8);
         int64_t n = last - first + 1;
@@ -139,38 +255,6 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour) {
         std::memcpy(buffer + done, buffer, n);
         done += n;
     }
-}
-
-void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel) {
-    // Colours are six bits; masking keeps a stray high bit out of the neighbouring pixel.
-    const int c = colour & 63;
-    // 64-bit so that no surface size can overflow the offset.
-    const int64_t o = static_cast<int64_t>(bits_per_pixel) * (p.x + static_cast<int64_t>(stride) * p.y);
-    uint8_t* b = buffer + o / 8;
-    const int pos = static_cast<int>(o % 8);
-    switch (bits_per_pixel) {
-    case 1:
-        if (c == 63) *b = static_cast<uint8_t>(*b & ~(0x80 >> pos));
-        else *b = static_cast<uint8_t>(*b | (0x80 >> pos));
-        break;
-    case 2: {
-        const int shift = 6 - pos;
-        *b = static_cast<uint8_t>((*b & ~(3 << shift)) | (GreyLevel(c) << shift));
-        break;
-    }
-    case 6:
-        PutSixBits(b, pos, c);
-        break;
-    default:
-        break;
-    }
-}
-
-void GrowBox(Point p, Point& min, Point& max) {
-    min.x = std::min(min.x, p.x);
-    min.y = std::min(min.y, p.y);
-    max.x = std::max(max.x, p.x);
-    max.y = std::max(max.y, p.y);
 }
 
 void MergeDirtyRect(DirtyRect& rect, Point min, Point max) {

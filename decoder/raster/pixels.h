@@ -7,13 +7,69 @@
 
 namespace kova {
 
+// Two-bit brightness of a colour: black, dim, bright (some channel at full level), white.
+inline int GreyLevel(int c) {
+    if (c == 63) return 3;
+    if (c == 0) return 0;
+    const bool full = ((c >> 4) & 3) == 3 || ((c >> 2) & 3) == 3 || (c & 3) == 3;
+    return full ? 2 : 1;
+}
+
+// Writes the 6-bit pixel at bit position pos (0, 2, 4 or 6) of byte b: four pixels in three
+// bytes, so at positions 4 and 6 the value runs on into the next byte.
+inline void PutSixBits(uint8_t* b, int pos, int c) {
+    switch (pos) {
+    case 0: b[0] = static_cast<uint8_t>((b[0] & 0x03) | (c << 2)); break;
+    case 2: b[0] = static_cast<uint8_t>((b[0] & 0xC0) | c); break;
+    case 4:
+        b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (c >> 2));
+        b[1] = static_cast<uint8_t>((b[1] & 0x3F) | ((c & 3) << 6));
+        break;
+    default:
+        b[0] = static_cast<uint8_t>((b[0] & 0xFC) | (c >> 4));
+        b[1] = static_cast<uint8_t>((b[1] & 0x0F) | ((c & 15) << 4));
+        break;
+    }
+}
+
 // Writes pixel p of a buffer of stride pixels per row, reducing the 6-bit colour to the depth.
 // No clipping: the caller keeps p on the surface. Depths other than 1, 2 and 6 write nothing.
-void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel);
+// Inline: outlines and thin pens plot their pixels one by one.
+inline void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits_per_pixel) {
+    // Colours are six bits; masking keeps a stray high bit out of the neighbouring pixel.
+    const int c = colour & 63;
+    // 64-bit so that no surface size can overflow the offset; unsigned, as p is on the surface.
+    const uint64_t o = static_cast<uint64_t>(bits_per_pixel) *
+                       (static_cast<uint64_t>(p.x) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(p.y));
+    uint8_t* b = buffer + o / 8;
+    const int pos = static_cast<int>(o % 8);
+    switch (bits_per_pixel) {
+    case 1:
+        if (c == 63) *b = static_cast<uint8_t>(*b & ~(0x80 >> pos));
+        else *b = static_cast<uint8_t>(*b | (0x80 >> pos));
+        break;
+    case 2: {
+        const int shift = 6 - pos;
+        *b = static_cast<uint8_t>((*b & ~(3 << shift)) | (GreyLevel(c) << shift));
+        break;
+    }
+    case 6:
+        PutSixBits(b, pos, c);
+        break;
+    default:
+        break;
+    }
+}
 
 // Paints pixels x0 .. x1 of row y in colour: the pixels PlotPixel would write one by one, written
 // a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
 void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
+
+// Paints in colour the pixels x + i of row y whose bit i is set in bits (bit i % 64 of word
+// i / 64, i below 64 × words): the pixels PlotPixel would write one by one, eight at a time.
+// x is a multiple of 8; no clipping: every bit set must be a pixel on the surface.
+void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
+                     int colour, int bits_per_pixel);
 
 // Fills the whole three-byte groups of a 6-bit buffer of frame_size bytes with colour, four
 // pixels in every group.
@@ -24,7 +80,12 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
 uint8_t& StraightforwardPaths();
 
 // Widens the box (min, max) to include p.
-void GrowBox(Point p, Point& min, Point& max);
+inline void GrowBox(Point p, Point& min, Point& max) {
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+}
 
 // Merges the box (min, max) into a frame's dirty rectangle; an untracked one (left -1) takes it.
 void MergeDirtyRect(DirtyRect& rect, Point min, Point max);

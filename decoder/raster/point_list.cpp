@@ -1,6 +1,7 @@
 #include "raster/point_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "raster/fill.h"
@@ -19,9 +20,12 @@ thread_local std::vector<uint64_t> coverage;              // a point list's pen 
 constexpr int ShadowColour = 21;  // every channel at level 1
 constexpr int StampRoom = 512;    // a 16-pixel pen needs 244 positions
 
-// The pen's positions as one run per row, offsets from the stamp's centre.
+// The pen's positions as one run per row, offsets from the stamp's centre, top row first. The
+// runs widen towards the middle rows and are centred alike, so each row's run holds those of the
+// rows further from the middle; rows plateau .. count - 1 - plateau are the widest.
 struct PenRows {
     int count;
+    int plateau;
     int dy[16];
     int x0[16];
     int x1[16];
@@ -31,20 +35,27 @@ PenRows MakePenRows(int pen) {
     PenRows rows = {};
     Point stamp[StampRoom];
     const int n = MakeBrushStamp({0, 0}, pen, stamp);
-    // The stamp lists each column top to bottom; every row of it is one unbroken run.
+    // Every row of the stamp is one unbroken run; its rows are dy = -h .. pen - 1 - h.
+    const int h = (pen - 1) / 2;
+    rows.count = pen;
+    for (int r = 0; r < pen; ++r) {
+        rows.dy[r] = r - h;
+        rows.x0[r] = pen;
+        rows.x1[r] = -pen;
+    }
     for (int k = 0; k < n; ++k) {
-        int r = 0;
-        while (r < rows.count && rows.dy[r] != stamp[k].y) ++r;
-        if (r == rows.count) {
-            rows.dy[r] = stamp[k].y;
-            rows.x0[r] = rows.x1[r] = stamp[k].x;
-            ++rows.count;
-        }
+        const int r = stamp[k].y + h;
         rows.x0[r] = std::min<int>(rows.x0[r], stamp[k].x);
         rows.x1[r] = std::max<int>(rows.x1[r], stamp[k].x);
     }
+    while (rows.plateau < pen - 1 && rows.x1[rows.plateau] - rows.x0[rows.plateau] < pen - 1) ++rows.plateau;
     return rows;
 }
+
+// Taken by value: std::min and std::max take references, which keep their operands in memory,
+// each access checked, in the fuzzing build.
+inline int Least(int a, int b) { return a < b ? a : b; }
+inline int Most(int a, int b) { return a > b ? a : b; }
 
 // Stamps the pen centred on centre one position at a time, each wrapped to 16 bits as the stamp
 // gives it.
@@ -74,8 +85,8 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     for (int r = 0; r < rows.count; ++r) {
         const int y = centre.y + rows.dy[r];
         if (y < 0 || y >= context.height) continue;
-        const int x0 = std::max(centre.x + rows.x0[r], 0);
-        const int x1 = std::min(centre.x + rows.x1[r], context.stride - 1);
+        const int x0 = Most(centre.x + rows.x0[r], 0);
+        const int x1 = Least(centre.x + rows.x1[r], context.stride - 1);
         if (x0 > x1) continue;
         PaintRow(pixels, context.stride, y, x0, x1, colour, context.bits_per_pixel);
         if (track) {
@@ -85,107 +96,241 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
     }
 }
 
-// The first x of x .. width - 1 whose bit is set (or clear, with flip all ones) in a coverage
-// row of 64-bit words (bit x & 63 of word x / 64), or width.
-int NextBit(const uint64_t* row, int x, int width, uint64_t flip) {
-    if (x >= width) return width;
-    unsigned k = static_cast<unsigned>(x) / 64;
-    const unsigned words = (static_cast<unsigned>(width) + 63) / 64;
-    uint64_t w = (row[k] ^ flip) & (~uint64_t{0} << (static_cast<unsigned>(x) % 64));
-    while (w == 0) {
-        if (++k >= words) return width;
-        w = row[k] ^ flip;
+// A coordinate moved by shift and wrapped to 16 bits, as the stamps' centres are: unsigned, so
+// that no sum needs an overflow check.
+inline int Moved(int16_t v, unsigned shift) { return static_cast<int16_t>(static_cast<unsigned>(v) + shift); }
+
+// The pixels of a one-pixel pen: each point's own, the points of a row run painted together.
+void StampThinPen(RenderContext& context, const Point* points, int count, int offset, int colour,
+                  bool track, Point& min, Point& max) {
+    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    const int stride = context.stride;
+    const int height = context.height;
+    int y = -1, x0 = 0, x1 = -1;                             // the run being gathered, if y >= 0
+    int left = stride, top = height, right = -1, bottom = -1;  // the pixels painted
+    const unsigned shift = static_cast<unsigned>(offset);
+    // Past the last point a run still gathered is painted.
+    for (int i = 0; i <= count; ++i) {
+        int px = 0, py = -1;
+        if (i < count) {
+            px = Moved(points[i].x, shift);
+            py = Moved(points[i].y, shift);
+            if (px < 0 || px >= stride || py < 0 || py >= height) continue;
+            if (py == y && px >= x0 - 1 && px <= x1 + 1) {
+                if (px < x0) x0 = px;
+                if (px > x1) x1 = px;
+                continue;
+            }
+        }
+        if (y >= 0) {
+            if (x0 == x1) {
+                PlotPixel(pixels, stride, {static_cast<int16_t>(x0), static_cast<int16_t>(y)}, colour,
+                          context.bits_per_pixel);
+            } else {
+                PaintRow(pixels, stride, y, x0, x1, colour, context.bits_per_pixel);
+            }
+            if (x0 < left) left = x0;
+            if (x1 > right) right = x1;
+            if (y < top) top = y;
+            if (y > bottom) bottom = y;
+        }
+        y = py;
+        x0 = x1 = px;
     }
-    return std::min(static_cast<int>(k * 64 + static_cast<unsigned>(__builtin_ctzll(w))), width);
+    if (track && bottom >= 0) {
+        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
+        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
+    }
 }
 
-// Stamps every point into a coverage mask of the stamps' box, then paints each row's runs of
-// covered pixels on the surface once: the pixels the stamps paint one by one, in their colour.
-// The box spans every stamp's columns, on the surface or not, so that a stamp's run is one shifted
-// mask of at most 16 bits OR'd into one word and the next (each row has a spare word). Returns
-// false, painting nothing, where the stamps row by row are cheaper or a stamp could wrap round
-// the 16-bit coordinates.
+// ORs ones, a run of at most 64 bits, into row at of a coverage mask from bit a; a row past the
+// last one (or before the first, wrapped) is off the surface.
+inline void OrRun(uint64_t* mask, uint64_t last, uint64_t at, unsigned a, uint64_t ones) {
+    if (at > last) return;
+    uint64_t* word = mask + (at + a / 64);
+    const unsigned shift = a % 64;
+    word[0] |= ones << shift;
+    if (shift != 0) word[1] |= ones >> (64 - shift);
+}
+
+// The centres whose stamps reach the surface: x + hi_x >= 0 and x + lo_x < stride, as one
+// unsigned comparison each (x_range = stride + hi_x - lo_x), and the same for y.
+struct Reach {
+    unsigned hi_x, hi_y;
+    unsigned x_range, y_range;
+};
+
+inline bool Kept(Reach r, int cx, int cy) {
+    return static_cast<unsigned>(cx) + r.hi_x < r.x_range && static_cast<unsigned>(cy) + r.hi_y < r.y_range;
+}
+
+// Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
+// pixels once: the pixels the stamps paint one by one, in their colour. Points whose stamps lie
+// wholly off the surface are left out; the mask's columns start at -64, so that each mask word
+// is 64 pixels of the row and every stamp's row run is one shifted mask of at most 64 bits OR'd
+// into one word and the next. The mask is all zero between calls: only the
+// rows the stamps reached are painted and cleared. Returns false, painting nothing, for short
+// lists and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
+// wrapping round the 16-bit coordinates could reach them.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
-    // Short lists and thin pens gain nothing from the mask.
     if (pen < 2 || count < 8) return false;
-    const int h = (pen - 1) / 2;
-    int lo_x = 0, hi_x = 0, lo_y = rows.dy[0], hi_y = rows.dy[0];
-    for (int r = 0; r < rows.count; ++r) {
-        lo_x = std::min(lo_x, rows.x0[r]);
-        hi_x = std::max(hi_x, rows.x1[r]);
-        lo_y = std::min(lo_y, rows.dy[r]);
-        hi_y = std::max(hi_y, rows.dy[r]);
-    }
-    // The centres whose stamps stay within the 16-bit coordinates.
-    const int low = h - 32768;
-    const int high = 32767 - pen + h;
-    int cx0 = 1 << 20, cy0 = 1 << 20, cx1 = -(1 << 20), cy1 = -(1 << 20);
-    for (int i = 0; i < count; ++i) {
-        const int cx = static_cast<int16_t>(points[i].x + offset);
-        const int cy = static_cast<int16_t>(points[i].y + offset);
-        if (cx < low || cx > high || cy < low || cy > high) return false;
-        cx0 = std::min(cx0, cx);
-        cx1 = std::max(cx1, cx);
-        cy0 = std::min(cy0, cy);
-        cy1 = std::max(cy1, cy);
-    }
-    const int bx0 = cx0 + lo_x;
-    const int bx1 = cx1 + hi_x;
-    const int by0 = std::max(cy0 + lo_y, 0);
-    const int by1 = std::min(cy1 + hi_y, context.height - 1);
-    // The columns painted: the box's part on the surface.
-    const int px0 = std::max(bx0, 0);
-    const int px1 = std::min(bx1, context.stride - 1);
-    if (px0 > px1 || by0 > by1) return true;  // every stamp lies off the surface
-    const int words = (bx1 - bx0 + 1 + 63) / 64 + 1;
-    const int64_t cells = static_cast<int64_t>(words) * (by1 - by0 + 1);
-    if (cells > 2 * static_cast<int64_t>(count) * rows.count + 2 * (by1 - by0 + 1)) return false;
-    coverage.assign(static_cast<size_t>(cells), 0);
+    // A position that wraps lies beyond -32768 or 32767 before it wraps and beyond 32751 or
+    // below 0 after, off the surface both ways; so the mask, which does not wrap, paints the same.
+    constexpr int kWrapFree = 32768 - 16;
+    if (context.stride > kWrapFree || context.height > kWrapFree) return false;
+    const int lo_x = rows.x0[rows.plateau];
+    const int hi_x = rows.x1[rows.plateau];
+    const int lo_y = rows.dy[0];
+    const int hi_y = rows.dy[rows.count - 1];
+    // Runs start before bit stride + 66 (a kept stamp starts left of stride, its narrower rows up
+    // to two further right) and end before bit stride + 79; one more word takes the spill of the
+    // last ones.
+    const int words = (context.stride + 65) / 64 + 2;
+    const size_t cells = static_cast<size_t>(words) * static_cast<size_t>(context.height);
+    if (coverage.size() < cells) coverage.resize(cells, 0);
+    uint64_t* mask = coverage.data();
     // Each pen row as its offset in the mask and its run of ones. The offsets wrap as unsigned
-    // numbers: a row's index then passes the last row both above and below the box.
+    // numbers: a row's index then passes the last row both above and below the surface.
     uint64_t row_at[16];
     unsigned run_x[16];
     uint64_t run[16];
     for (int r = 0; r < rows.count; ++r) {
         row_at[r] = static_cast<uint64_t>(static_cast<int64_t>(rows.dy[r]) * words);
-        run_x[r] = static_cast<unsigned>(rows.x0[r] - bx0);
+        run_x[r] = static_cast<unsigned>(rows.x0[r] + 64);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
     }
-    uint64_t* mask = coverage.data();
-    const uint64_t last = static_cast<uint64_t>(cells - words);
-    for (int i = 0; i < count; ++i) {
-        const unsigned cx = static_cast<unsigned>(static_cast<int16_t>(points[i].x + offset));
-        const int cy = static_cast<int16_t>(points[i].y + offset);
-        const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy - by0) * words);
-        for (int r = 0; r < rows.count; ++r) {
-            const uint64_t at = centre_row + row_at[r];
-            if (at > last) continue;  // off the surface
-            const unsigned a = cx + run_x[r];
-            uint64_t* word = mask + (at + a / 64);
-            const unsigned shift = a % 64;
-            word[0] |= run[r] << shift;
-            if (shift != 0) word[1] |= run[r] >> (64 - shift);
+    const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
+    const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
+                         static_cast<unsigned>(context.stride + hi_x - lo_x),
+                         static_cast<unsigned>(context.height + hi_y - lo_y)};
+    // Consecutive points one step apart along a row or a column stamp as one: along a row each pen
+    // row's run lengthens by the steps (up to 64 bits), along a column each mask row takes the
+    // widest pen row that covers it. A point repeated at once adds nothing.
+    const int longest = 64 - pen;
+    const unsigned shift = static_cast<unsigned>(offset);
+    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres kept
+    int i = 0;
+    while (i < count) {
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
+        if (!Kept(reach, cx, cy)) {
+            ++i;
+            continue;
         }
+        int dx = 2, dy = 2;  // the step to the next point, when there is one
+        if (i + 1 < count) {
+            dx = Moved(points[i + 1].x, shift) - cx;
+            dy = Moved(points[i + 1].y, shift) - cy;
+        }
+        if (dx == 0 && dy == 0) {
+            ++i;
+            continue;
+        }
+        int n = 1;  // the points of the segment
+        int left = cx, top = cy;
+        if (dy == 0 && (dx == 1 || dx == -1)) {
+            while (i + n < count && n <= longest &&
+                   Moved(points[i + n].x, shift) == cx + n * dx &&
+                   Moved(points[i + n].y, shift) == cy && Kept(reach, cx + n * dx, cy)) {
+                ++n;
+            }
+            if (dx < 0) left = cx - (n - 1);
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
+            for (int r = 0; r < rows.count; ++r) {
+                const int length = rows.x1[r] - rows.x0[r] + n;
+                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
+                      ~uint64_t{0} >> (64 - length));
+            }
+            cx0 = Least(cx0, left);
+            cx1 = Most(cx1, left + n - 1);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
+        } else if (dx == 0 && (dy == 1 || dy == -1)) {
+            while (i + n < count && Moved(points[i + n].x, shift) == cx &&
+                   Moved(points[i + n].y, shift) == cy + n * dy && Kept(reach, cx, cy + n * dy)) {
+                ++n;
+            }
+            if (dy < 0) top = cy - (n - 1);
+            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
+            // Mask row t below the top pen row of the topmost point is covered by pen rows
+            // t - (n - 1) .. t; the one nearest the plateau is the widest.
+            for (int t = 0; t < n - 1 + rows.count; ++t) {
+                const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
+                OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
+                      static_cast<unsigned>(cx) + run_x[r], run[r]);
+            }
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, top);
+            cy1 = Most(cy1, top + n - 1);
+        } else {
+            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
+            for (int r = 0; r < rows.count; ++r) {
+                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(cx) + run_x[r], run[r]);
+            }
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
+        }
+        i += n;
     }
+    if (cx1 < cx0) return true;  // every stamp lies off the surface
+    // The rows and words the stamps reached on the surface; the last word loses its bits past the
+    // right edge.
+    const int y0 = Most(cy0 + lo_y, 0);
+    const int y1 = Least(cy1 + hi_y, context.height - 1);
+    const int first_word = Most(cx0 + lo_x, 0) / 64 + 1;
+    const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
+    const int inside = context.stride - 64 * (last_word - 1);
+    const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     uint8_t* pixels = context.frames[context.current_frame].pixels;
-    const int from = px0 - bx0;
-    const int width = px1 - bx0 + 1;
-    for (int y = by0; y <= by1; ++y) {
-        const uint64_t* row = mask + static_cast<int64_t>(y - by0) * words;
-        const int first = NextBit(row, from, width, 0);
-        int end = first;
-        for (int x = first; x < width; x = NextBit(row, end, width, 0)) {
-            end = NextBit(row, x, width, ~uint64_t{0});
-            PaintRow(pixels, context.stride, y, bx0 + x, bx0 + end - 1, colour, context.bits_per_pixel);
-        }
-        // The row's runs reach from its first covered pixel to its last.
-        if (track && first < width) {
-            GrowBox({static_cast<int16_t>(bx0 + first), static_cast<int16_t>(y)}, min, max);
-            GrowBox({static_cast<int16_t>(bx0 + end - 1), static_cast<int16_t>(y)}, min, max);
-        }
+    int left = context.stride, top = context.height, right = -1, bottom = -1;  // the pixels painted
+    for (int y = y0; y <= y1; ++y) {
+        uint64_t* row = mask + static_cast<int64_t>(y) * words;
+        row[last_word] &= edge;
+        PaintCoveredRow(pixels, context.stride, y, 64 * (first_word - 1), row + first_word,
+                        last_word - first_word + 1, colour, context.bits_per_pixel);
+        if (!track) continue;
+        // The row's covered pixels reach from its first set bit to its last.
+        int k0 = first_word;
+        while (k0 <= last_word && row[k0] == 0) ++k0;
+        if (k0 > last_word) continue;
+        int k1 = last_word;
+        while (row[k1] == 0) --k1;
+        left = Least(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
+        right = Most(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
+        top = Least(top, y);
+        bottom = y;
     }
+    if (bottom >= 0) {
+        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
+        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
+    }
+    // Every word a stamp reached lies in rows y0 .. y1.
+    std::memset(mask + static_cast<int64_t>(y0) * words, 0,
+                static_cast<size_t>(y1 - y0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
     return true;
+}
+
+// What StampWork needs of a stamp's place: the sums that move a point to its stamp's last
+// column and first row, the pen's width, and the surface.
+struct StampSpan {
+    unsigned to_x, to_y, width, columns;
+    int height;
+};
+
+// The rows of p's stamp that meet the surface: none when its columns x0 .. x0 + width - 1 miss it
+// (x0 + width - 1 outside 0 .. stride + width - 2, one unsigned comparison), else its rows y0 ..
+// y0 + width - 1 clamped to 0 .. height. The sums are unsigned: no point's can wrap.
+inline unsigned SurfaceRows(StampSpan s, Point p) {
+    const int y0 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y);
+    const int y1 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y + s.width);
+    const int top = y0 < 0 ? 0 : y0 > s.height ? s.height : y0;
+    const int bottom = y1 < 0 ? 0 : y1 > s.height ? s.height : y1;
+    const unsigned n = static_cast<unsigned>(bottom) - static_cast<unsigned>(top);
+    return static_cast<unsigned>(p.x) + s.to_x < s.columns ? n : 0;
 }
 
 // The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
@@ -194,16 +339,19 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                    int offset) {
     const int w = pen > 1 ? pen : 1;
     const int h = (w - 1) / 2;
-    // Written without branches: this runs for every point of every painted list.
+    // This runs for every point painted, so the points go eight at a time through fixed loops the
+    // compiler vectorises.
+    const StampSpan span = {static_cast<unsigned>(offset - h + w - 1), static_cast<unsigned>(offset - h),
+                            static_cast<unsigned>(w), static_cast<unsigned>(context.stride + w - 1),
+                            context.height};
     uint64_t rows = 0;
-    for (int i = 0; i < count; ++i) {
-        const int x0 = points[i].x + offset - h;
-        const int y0 = points[i].y + offset - h;
-        const int top = y0 > 0 ? y0 : 0;
-        const int bottom = y0 + w < context.height ? y0 + w : context.height;
-        const bool on = (x0 + w > 0) & (x0 < context.stride) & (top < bottom);
-        rows += static_cast<uint64_t>(on) * static_cast<unsigned>(bottom - top);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        unsigned sum = 0;
+        for (int k = 0; k < 8; ++k) sum += SurfaceRows(span, points[i + k]);
+        rows += sum;
     }
+    for (; i < count; ++i) rows += SurfaceRows(span, points[i]);
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
@@ -291,6 +439,10 @@ void PaintPointList(const PointListPaint& paint) {
     const PenRows& rows = pens[by_pixels ? 0 : pen];
     if (!by_pixels &&
         StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        count = 0;
+    }
+    if (!by_pixels && pen == 1) {
+        StampThinPen(context, points, count, offset, colour, track, min, max);
         count = 0;
     }
     for (int i = 0; i < count; ++i) {

@@ -143,9 +143,11 @@ TEST(PaintRow, WritesThePixelsPlotPixelWritesOneByOne) {
     const int depths[] = {1, 2, 6};
     for (int round = 0; round < 3000; ++round) {
         const int depth = depths[round % 3];
-        const int stride = uniform(1, 90);
+        // Every other stride is a multiple of 8, as every surface's is, with no byte to spare.
+        const bool whole = round % 2 == 0;
+        const int stride = whole ? 8 * uniform(1, 11) : uniform(1, 90);
         const int height = uniform(1, 4);
-        std::vector<uint8_t> runs((stride * height * depth + 7) / 8 + 1);
+        std::vector<uint8_t> runs((stride * height * depth + 7) / 8 + (whole ? 0 : 1));
         for (uint8_t& b : runs) b = static_cast<uint8_t>(uniform(0, 255));
         std::vector<uint8_t> pixels = runs;
         const int y = uniform(0, height - 1);
@@ -157,6 +159,46 @@ TEST(PaintRow, WritesThePixelsPlotPixelWritesOneByOne) {
             PlotPixel(pixels.data(), stride, {static_cast<int16_t>(x), static_cast<int16_t>(y)}, colour, depth);
         }
         ASSERT_EQ(runs, pixels) << "round " << round;
+    }
+}
+
+// A covered row writes exactly the pixels PlotPixel writes for its set bits, at every depth, from
+// any multiple of 8, over whole and partial bytes of bits and words of all ones, and leaves every
+// other bit as it was.
+TEST(PaintCoveredRow, WritesThePixelsPlotPixelWritesForEachSetBit) {
+    std::mt19937_64 random(20261229);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int depths[] = {1, 2, 6};
+    for (int round = 0; round < 3000; ++round) {
+        const int depth = depths[round % 3];
+        const int stride = 8 * uniform(1, 40);
+        const int height = uniform(1, 4);
+        std::vector<uint8_t> covered(stride * height * depth / 8);
+        for (uint8_t& b : covered) b = static_cast<uint8_t>(uniform(0, 255));
+        std::vector<uint8_t> pixels = covered;
+        const int y = uniform(0, height - 1);
+        const int x = 8 * uniform(0, stride / 8 - 1);
+        const int words = uniform(0, (stride - x) / 64);
+        const int colour = uniform(0, 255);
+        // Words of all ones, of none, of single bytes and of random bits, cut at the row's end.
+        std::vector<uint64_t> bits(static_cast<size_t>(words) + 1);
+        for (uint64_t& w : bits) {
+            const int kind = uniform(0, 3);
+            if (kind == 0) w = ~uint64_t{0};
+            else if (kind == 1) w = 0;
+            else if (kind == 2) w = uint64_t{0xFF} << 8 * uniform(0, 7);
+            else w = random();
+        }
+        const int pixels_left = stride - x - 64 * words;
+        if (pixels_left < 64) bits[words] &= (uint64_t{1} << pixels_left) - 1;
+        PaintCoveredRow(covered.data(), stride, y, x, bits.data(), words + 1, colour, depth);
+        for (int i = 0; i < 64 * (words + 1); ++i) {
+            if ((bits[i / 64] >> (i % 64)) & 1) {
+                const Point p = {static_cast<int16_t>(x + i), static_cast<int16_t>(y)};
+                PlotPixel(pixels.data(), stride, p, colour, depth);
+            }
+        }
+        ASSERT_EQ(covered, pixels) << "round " << round;
     }
 }
 

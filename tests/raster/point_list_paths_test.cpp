@@ -36,6 +36,22 @@ Painted Paint(const std::vector<Point>& points, int stride, int height, int dept
     return {s.buffers[0], s.context.frames[0].dirty, style.fill_colour, style.colour};
 }
 
+// Every pen from first_pen to 16 wide, at every depth, paints the points with the same pixels and
+// dirty rectangle as the stamps one by one.
+void ExpectEveryPenPaintsAsTheStamps(const std::vector<Point>& points, int stride, int height, int first_pen) {
+    for (int pen = first_pen; pen <= 16; ++pen) {
+        for (int depth : {1, 2, 6}) {
+            ElementStyle style = {};
+            style.width_class = 1;
+            style.colour = 45;
+            const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
+            const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
+            ASSERT_EQ(fast.pixels, slow.pixels) << "pen " << pen << " depth " << depth;
+            ASSERT_EQ(fast.dirty, slow.dirty) << "pen " << pen << " depth " << depth;
+        }
+    }
+}
+
 TEST(DrawPointList, RowsAndCoverageMatchTheStampsOneByOne) {
     std::mt19937 random(20261226);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -86,16 +102,46 @@ TEST(DrawPointList, CoverageRunsAcrossWordsMatchTheStampsOneByOne) {
     for (int x = -30; x <= stride + 30; ++x) {
         points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(height / 2 + (x / 7) % 9)});
     }
-    for (int pen = 2; pen <= 16; ++pen) {
-        for (int depth : {1, 2, 6}) {
-            ElementStyle style = {};
-            style.width_class = 1;
-            style.colour = 45;
-            const Painted fast = Paint(points, stride, height, depth, pen, style, false, true, false);
-            const Painted slow = Paint(points, stride, height, depth, pen, style, false, true, true);
-            ASSERT_EQ(fast.pixels, slow.pixels) << "pen " << pen << " depth " << depth;
-            ASSERT_EQ(fast.dirty, slow.dirty) << "pen " << pen << " depth " << depth;
+    ExpectEveryPenPaintsAsTheStamps(points, stride, height, 2);
+}
+
+// Long straight runs along rows, columns and diagonals, in every direction, across the edges,
+// with repeated points and turns: the stamps merged along a run paint what they paint one by one.
+TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
+    const int stride = 128;
+    const int height = 40;
+    // Each list as legs of (steps, dx, dy) from a start.
+    struct Leg { int steps, dx, dy; };
+    struct Case { int x, y; std::vector<Leg> legs; };
+    const Case cases[] = {
+        {-20, 10, {{170, 1, 0}}},                       // a row run longer than a mask word
+        {150, 30, {{170, -1, 0}}},                      // and back
+        {60, -20, {{80, 0, 1}}},                        // a column run through both edges
+        {3, 60, {{80, 0, -1}}},                         // and back
+        {10, 5, {{40, 1, 0}, {0, 0, 0}, {20, 0, 1}, {0, 0, 0}, {30, -1, 0}, {10, 0, -1}}},  // turns
+        {120, 2, {{5, 1, 0}, {5, 0, 1}, {5, 1, 0}, {5, 0, 1}, {5, 1, 0}}},       // right edge stairs
+        {-3, 36, {{6, 0, 1}, {6, 1, 0}, {6, 0, -1}, {6, -1, 0}}},                 // corner loop
+        {-10, -12, {{60, 1, 1}}},                       // diagonals through the corners
+        {140, -12, {{60, -1, 1}}},
+        {-10, 50, {{60, 1, -1}}},
+        {140, 50, {{60, -1, -1}}},
+        {30, 10, {{8, 1, 1}, {3, 1, 0}, {8, 1, 1}, {0, 0, 0}, {8, -1, 1}, {4, 0, 1}, {8, 1, -1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Point> points;
+        int x = c.x, y = c.y;
+        points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        for (const Leg& leg : c.legs) {
+            // A leg of no steps repeats the point it ends on.
+            if (leg.steps == 0) points.push_back(points.back());
+            for (int k = 0; k < leg.steps; ++k) {
+                x += leg.dx;
+                y += leg.dy;
+                points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+            }
         }
+        SCOPED_TRACE(testing::Message() << "start " << c.x << ", " << c.y);
+        ExpectEveryPenPaintsAsTheStamps(points, stride, height, 1);
     }
 }
 
