@@ -6,8 +6,8 @@
 //
 // The charges are computed from the drawing, the settings and the surface alone (never from time,
 // memory or the code paths taken), so every build draws the same frames. A unit is at most about
-// a tenth of a nanosecond of a release build and a third of a nanosecond of a fuzzing build
-// (address, undefined behaviour and coverage instrumentation). The weights below were measured in
+// 0.08 nanoseconds of a release build and 0.23 nanoseconds of a fuzzing build (address, undefined
+// behaviour and coverage instrumentation). The weights below were measured in
 // both on hostile drawings that each do one kind of work until the budget ends them, most of them
 // animated drawings whose draws all differ (benchmarks/worst holds them): each kind is weighted so
 // that it costs no more per unit in the fuzzing build than the slowest, pens' stamps, whose weights
@@ -21,10 +21,10 @@ namespace kova {
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
 // first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
-// a quarter of a second in a release build and about 0.75 seconds in a fuzzing build, within the
+// a quarter of a second in a release build and about 0.7 seconds in a fuzzing build, within the
 // two seconds it allows a decode with room for a loaded machine.
-constexpr uint64_t kFirstFrameWorkBudget = 96'000'000;
-constexpr uint64_t kFrameWorkBudget = 32'000'000;
+constexpr uint64_t kFirstFrameWorkBudget = 150'000'000;
+constexpr uint64_t kFrameWorkBudget = 50'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;

@@ -110,9 +110,9 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
 }
 
 // Ordinary drawings that the budget once cut short render whole, at the size and frame count of
-// the worst drawings below: 41 records of filled shapes in masked groups, and two drawings of
-// benchmarks/ordinary_drawings.py (numbers 16 and 76) whose later frames ask for about 29,000,000
-// units each.
+// the worst drawings below: 41 records of filled shapes in masked groups, and three drawings of
+// benchmarks/ordinary_drawings.py: numbers 16 and 76, whose later frames ask for about 29,000,000
+// units each, and number 174, about 44,000,000.
 TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
     const auto paths = test::DrawingsIn(KOVA_ORDINARY_DIR);
     ASSERT_FALSE(paths.empty());
@@ -126,15 +126,19 @@ TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
 // grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files, and
 // animated drawings that draw anew in every frame: copies at distinct offsets of long strokes in
 // each pen, of bulged strokes, of ellipses and of filled shapes, and masked groups nested in Groups.
-// Every frame of theirs after the first meets the budget, which keeps a whole decode short; a
-// decode that exploded would make this test time out.
+// The constructed ones ask for more than the budget in every frame after the first, which keeps a
+// whole decode short; the random files are kept for being slow, and may fit the budget. A decode
+// that exploded would make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
     const auto paths = test::DrawingsIn(KOVA_WORST_DIR);
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
         const DecodeWork& work = LastDecodeWork();
-        EXPECT_GE(work.frames_cut, 59) << path;
+        const bool random_file = path.filename().string().rfind("random-", 0) == 0;
+        if (!random_file) {
+            EXPECT_GE(work.frames_cut, 59) << path;
+        }
         EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
         EXPECT_LE(work.most_later_charged, kFrameWorkBudget) << path;
     }
