@@ -279,101 +279,16 @@ void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* fir
     RunBoxFlood(m, s);
 }
 
-// Bytes of the repeated four-pixel pattern of a 6-bit colour that PaintSixBitRun copies at once,
-// and the shortest run it copies; shorter ones it stores a word at a time, which instrumented
-// builds check faster than a copy.
-constexpr int kPeriodBytes = 384;
-constexpr uint64_t kLongRunBytes = 48;
-
-// kPeriodBytes bytes of colour c repeated, four 6-bit pixels in every three bytes, made once per
-// colour and thread.
-const uint8_t* SixBitPeriod(unsigned c) {
-    thread_local uint8_t periods[64][kPeriodBytes];
-    thread_local bool made[64] = {};
-    c &= 63;
-    uint8_t* p = periods[c];
-    if (!made[c]) {
-        p[0] = static_cast<uint8_t>((c << 2) | (c >> 4));
-        p[1] = static_cast<uint8_t>(((c & 15) << 4) | (c >> 2));
-        p[2] = static_cast<uint8_t>(((c & 3) << 6) | c);
-        for (size_t done = 3; done < kPeriodBytes; done *= 2) {
-            std::memcpy(p + done, p, std::min(done, kPeriodBytes - done));
-        }
-        made[c] = true;
-    }
-    return p;
-}
-
-// Writes pixels k .. m (0 <= k <= m <= 3) of the four-pixel group at g from period, touching only
-// the bytes those pixels lie in.
-[[gnu::always_inline]] inline void PutGroupPixels(uint8_t* g, unsigned k, unsigned m, const uint8_t* period) {
-    const uint32_t bits = ((uint32_t{1} << (6 * (m - k + 1))) - 1) << (18 - 6 * m);
-    for (unsigned i = 0; i < 3; ++i) {
-        const auto b = static_cast<uint8_t>(bits >> (16 - 8 * i));
-        if (b != 0) g[i] = static_cast<uint8_t>((g[i] & ~b) | (period[i] & b));
-    }
-}
-
-// PaintRow at 6 bits per pixel with the colour's period: partial four-pixel groups at the ends,
-// the whole groups between them written from the period.
-void PaintSixBitRun(uint8_t* buffer, int stride, int y, int x0, int x1, const uint8_t* period) {
-    const uint64_t row = static_cast<uint64_t>(stride) * static_cast<unsigned>(y);
-    const uint64_t p0 = row + static_cast<unsigned>(x0);
-    const uint64_t p1 = row + static_cast<unsigned>(x1);
-    uint8_t* g = buffer + p0 / 4 * 3;
-    const auto k0 = static_cast<unsigned>(p0 % 4);
-    const auto k1 = static_cast<unsigned>(p1 % 4);
-    if (p0 / 4 == p1 / 4) {
-        PutGroupPixels(g, k0, k1, period);
-        return;
-    }
-    uint64_t whole = p1 / 4 - p0 / 4 - 1;  // groups strictly between the first and the last
-    if (k0 != 0) {
-        PutGroupPixels(g, k0, 3, period);
-        g += 3;
-    } else {
-        ++whole;
-    }
-    if (k1 == 3) ++whole;
-    uint64_t bytes = 3 * whole;
-    if (bytes >= kLongRunBytes) {
-        // Long runs are copied from the period; instrumented builds check each copy once.
-        for (; bytes > 0;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, kPeriodBytes));
-            std::memcpy(g, period, n);
-            g += n;
-            bytes -= n;
-        }
-    } else {
-        // Shorter ones 24 bytes a step as three words, then whole words and bytes of the period.
-        uint64_t w[3];
-        std::memcpy(w, period, sizeof w);
-        for (; bytes >= 24; bytes -= 24, g += 24) {
-            std::memcpy(g, &w[0], 8);
-            std::memcpy(g + 8, &w[1], 8);
-            std::memcpy(g + 16, &w[2], 8);
-        }
-        unsigned k = 0;
-        for (; k + 8 <= bytes; k += 8) std::memcpy(g + k, &w[k / 8], 8);
-        for (; k < bytes; ++k) g[k] = period[k];
-        g += bytes;
-    }
-    if (k1 != 3) PutGroupPixels(g, 0, k1, period);
-}
-
 // Where a box's painted runs go: the surface buffer and its format, the colour, and the shift
 // from box pixel (x, y) to surface pixel (x + ox, y + oy).
 struct RunTarget {
     uint8_t* pixels;
     int stride, height, bits_per_pixel, colour;
     int ox, oy;
-    const uint8_t* period;  // the colour's 6-bit period, at 6 bits per pixel
 };
 
 RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colour, int ox, int oy) {
-    const int bits = context.bits_per_pixel;
-    return {pixels, context.stride, context.height, bits, colour, ox, oy,
-            bits == 6 ? SixBitPeriod(static_cast<unsigned>(colour)) : nullptr};
+    return {pixels, context.stride, context.height, context.bits_per_pixel, colour, ox, oy};
 }
 
 // Paints box columns x .. end - 1 of surface row qy (on the surface), shifted by ox; shifted
@@ -382,8 +297,7 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
     const int q0 = std::max(x + t.ox, 0);
     const int q1 = std::min(end - 1 + t.ox, t.stride - 1);
     if (q0 > q1) return;
-    if (t.period) PaintSixBitRun(t.pixels, t.stride, qy, q0, q1, t.period);
-    else PaintRow(t.pixels, t.stride, qy, q0, q1, t.colour, t.bits_per_pixel);
+    PaintRow(t.pixels, t.stride, qy, q0, q1, t.colour, t.bits_per_pixel);
 }
 
 // Paints, shifted, every run of set bits of a box row flipped by flip (a row of `words` words)
