@@ -23,8 +23,8 @@ namespace kova {
 // first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
 // a quarter of a second in a release build and about 0.7 seconds in a fuzzing build, within the
 // two seconds it allows a decode with room for a loaded machine.
-constexpr uint64_t kFirstFrameWorkBudget = 150'000'000;
-constexpr uint64_t kFrameWorkBudget = 50'000'000;
+constexpr uint64_t kFirstFrameWorkBudget = 180'000'000;
+constexpr uint64_t kFrameWorkBudget = 60'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
