@@ -4,7 +4,6 @@
 
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
-#include "raster/pixels.h"
 #include "raster/transform.h"
 #include "raster/work_budget.h"
 #include "round_half_away.h"
@@ -60,22 +59,6 @@ void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& t
     }
     stroke.points = room;
     stroke.point_count = count;
-}
-
-// Charges count member visits exactly as count charges of kMemberWork in a row would: at once when
-// they all fit, else one by one up to the one refused. False once one is refused.
-bool ChargeMembers(uint64_t count) {
-    const uint64_t units = kMemberWork * count;
-    const uint64_t budget = FrameWorkBudget();
-    const uint64_t charged = FrameWorkCharged();
-    if (!StraightforwardPaths() && !FrameWorkSpent() && charged <= budget &&
-        units <= budget - charged) {
-        return ChargeWork(units);
-    }
-    for (; count > 0; --count) {
-        if (!ChargeWork(kMemberWork)) return false;
-    }
-    return true;
 }
 
 const DrawingElement* ElementAt(const DrawingHeader& header, int position) {
@@ -156,7 +139,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
     uint64_t pending = 0;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
         if (!member) {
-            ChargeMembers(pending);
+            ChargeWorkTimes(kMemberWork, pending);
             return nullptr;
         }
         pending += 1;
@@ -168,7 +151,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         }
         // Only strokes and shapes are placed; other members need no copies made for them.
         if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
-        if (!ChargeMembers(pending)) return nullptr;
+        if (!ChargeWorkTimes(kMemberWork, pending)) return nullptr;
         pending = 0;
         Point d = {0, 0};
         Point own;
@@ -189,7 +172,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         }
         PlaceCopies(context, placed, *member, {visitor.callback, &a});
     }
-    if (!ChargeMembers(pending)) return nullptr;
+    if (!ChargeWorkTimes(kMemberWork, pending)) return nullptr;
     return instance.next;
 }
 

@@ -30,6 +30,19 @@ bool ChargeWork(uint64_t units) {
     return true;
 }
 
+bool ChargeWorkTimes(uint64_t units, uint64_t count) {
+    if (!work.metered || count == 0) return true;
+    if (units == 0) return !work.spent;
+    const uint64_t room = work.spent ? 0 : (work.budget - work.charged) / units;
+    if (count <= room) {
+        work.charged += units * count;
+        return true;
+    }
+    work.charged += units * room;
+    work.spent = 1;
+    return false;
+}
+
 bool FrameWorkSpent() { return work.metered && work.spent; }
 
 uint64_t FrameWorkCharged() { return work.charged; }

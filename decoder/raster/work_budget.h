@@ -78,6 +78,10 @@ void StopFrameWork();
 // would pass the budget, in which case the caller does none of that work.
 bool ChargeWork(uint64_t units);
 
+// Charges count pieces of units each, exactly as count ChargeWork(units) calls in a row would:
+// the pieces that fit are charged, and false once one is refused.
+bool ChargeWorkTimes(uint64_t units, uint64_t count);
+
 // True once a charge of the current frame was refused.
 bool FrameWorkSpent();
 

@@ -42,6 +42,40 @@ TEST(ChargeWork, RefusesTheChargeThatWouldPassTheBudgetAndEverythingAfterIt) {
     EXPECT_FALSE(FrameWorkSpent());
 }
 
+// Charging n pieces at once leaves the frame exactly as n charges in a row: with 100 units left,
+// pieces of 40 fit twice, so the third is refused with 20 left over and the frame is spent.
+TEST(ChargeWorkTimes, ChargesThePiecesThatFitAsSingleChargesWould) {
+    StartFrameWork(false);
+    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 100));
+    EXPECT_TRUE(ChargeWorkTimes(40, 2));
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 20);
+    EXPECT_FALSE(FrameWorkSpent());
+    EXPECT_FALSE(ChargeWorkTimes(10, 3));  // two fit, the third does not
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
+    EXPECT_TRUE(FrameWorkSpent());
+    EXPECT_TRUE(ChargeWorkTimes(10, 0));  // no pieces, nothing refused
+    EXPECT_FALSE(ChargeWorkTimes(0, 1));  // a spent frame refuses even nothing, as ChargeWork(0)
+
+    // Against single charges, over pieces and counts around the room left.
+    for (uint64_t left : {0u, 1u, 39u, 40u, 41u, 119u, 120u, 121u}) {
+        for (uint64_t count : {0u, 1u, 2u, 3u, 4u}) {
+            StartFrameWork(false);
+            ChargeWork(kFrameWorkBudget - left);
+            bool one_by_one = true;
+            for (uint64_t k = 0; k < count && one_by_one; ++k) one_by_one = ChargeWork(40);
+            const uint64_t charged = FrameWorkCharged();
+            const bool spent = FrameWorkSpent();
+            StartFrameWork(false);
+            ChargeWork(kFrameWorkBudget - left);
+            EXPECT_EQ(ChargeWorkTimes(40, count), one_by_one) << left << " " << count;
+            EXPECT_EQ(FrameWorkCharged(), charged) << left << " " << count;
+            EXPECT_EQ(FrameWorkSpent(), spent) << left << " " << count;
+        }
+    }
+    StopFrameWork();
+    EXPECT_TRUE(ChargeWorkTimes(kFrameWorkBudget, 3));  // unmetered
+}
+
 // A solid stroke of pen 1 (width class 0: painted in its fill colour) across row y (y-up) from
 // x0 to x1.
 DrawingElement Row(Point* points, int x0, int x1, int y, uint8_t colour) {
