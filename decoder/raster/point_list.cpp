@@ -286,28 +286,13 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
     const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
-    int left = context.stride, top = context.height, right = -1, bottom = -1;  // the pixels painted
-    for (int y = y0; y <= y1; ++y) {
-        uint64_t* row = mask + static_cast<int64_t>(y) * words;
-        row[last_word] &= edge;
-        PaintCoveredRow(pixels, context.stride, y, 64 * (first_word - 1), row + first_word,
-                        last_word - first_word + 1, colour, context.bits_per_pixel);
-        if (!track) continue;
-        // The row's covered pixels reach from its first set bit to its last.
-        int k0 = first_word;
-        while (k0 <= last_word && row[k0] == 0) ++k0;
-        if (k0 > last_word) continue;
-        int k1 = last_word;
-        while (row[k1] == 0) --k1;
-        left = Least(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
-        right = Most(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
-        top = Least(top, y);
-        bottom = y;
-    }
-    if (bottom >= 0) {
-        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
-        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
+    CoveredBox painted = {context.stride, context.height, -1, -1};
+    PaintCoveredRows(context.frames[context.current_frame].pixels, context.stride, y0, y1 - y0 + 1,
+                     64 * (first_word - 1), mask + static_cast<int64_t>(y0) * words + first_word, words,
+                     last_word - first_word + 1, edge, colour, context.bits_per_pixel, track ? &painted : nullptr);
+    if (painted.bottom >= 0) {
+        GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
+        GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
     // Every word a stamp reached lies in rows y0 .. y1.
     std::memset(mask + static_cast<int64_t>(y0) * words, 0,
