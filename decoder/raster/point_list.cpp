@@ -170,12 +170,13 @@ inline bool Kept(Reach r, int cx, int cy) {
 // wholly off the surface are left out; the mask's columns start at -64, so that each mask word
 // is 64 pixels of the row and every stamp's row run is one shifted mask of at most 64 bits OR'd
 // into one word and the next. The mask is all zero between calls: only the
-// rows the stamps reached are painted and cleared. Returns false, painting nothing, for short
-// lists and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
+// rows the stamps reached are painted and cleared. Even two stamps mostly overlap, so painting
+// their union once beats painting each row of each. Returns false, painting nothing, for single
+// points and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
 // wrapping round the 16-bit coordinates could reach them.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
-    if (pen < 2 || count < 8) return false;
+    if (pen < 2 || count < 2) return false;
     // A position that wraps lies beyond -32768 or 32767 before it wraps and beyond 32751 or
     // below 0 after, off the surface both ways; so the mask, which does not wrap, paints the same.
     constexpr int kWrapFree = 32768 - 16;
@@ -421,8 +422,11 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
 }
 
 void PaintPointList(const PointListPaint& paint) {
-    FrameSlot slot = {{-1, 0, 0, 0}, paint.pixels};
-    RenderContext context = {};
+    // The primitives below read only the surface's size and depth and its one frame, so a context
+    // kept for the thread serves every paint without clearing all of it each time.
+    thread_local FrameSlot slot = {};
+    thread_local RenderContext context = {};
+    slot.pixels = paint.pixels;
     context.stride = paint.stride;
     context.height = paint.height;
     context.bits_per_pixel = paint.bits_per_pixel;
