@@ -342,38 +342,36 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const int width = b.x1 - b.x0 + 3;
     const int rows = b.y1 - b.y0 + 3;
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
+    // that every row has two neighbours.
     uint64_t clear[kSmallBoxRows];
-    uint64_t flooded[kSmallBoxRows];
-    for (int y = 0; y < rows; ++y) {
-        clear[y] = 0;
-        flooded[y] = 0;
-    }
+    uint64_t flooded[kSmallBoxRows + 2];
+    for (int y = 0; y < rows; ++y) clear[y] = 0;
+    for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
     MarkPoints(context, points, count, clear, 1, b.x0 - 1, b.y0 - 1, false);
     for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
-    // Spreads f along the clear runs of c, both ways, in doubling steps.
-    const auto spread = [](uint64_t f, uint64_t c) {
-        uint64_t up = f, m = c;
-        uint64_t down = f, n = c;
+    // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
+    // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
+    // spreads in doubling steps.
+    const auto spread = [](uint64_t s, uint64_t c) {
+        uint64_t down = s, n = c;
         for (int k = 1; k < 64; k *= 2) {
-            up |= (up << k) & m;
-            m &= m << k;
             down |= (down >> k) & n;
             n &= n >> k;
         }
-        return (up | down) & c;
+        return (c & ~(c + s)) | down;
     };
-    flooded[rows - 1] = spread(1, clear[rows - 1]);
-    // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach.
+    flooded[rows] = spread(1, clear[rows - 1]);
+    // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
+    // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
     for (int pass = 0, grew = 1; grew; ++pass) {
         grew = 0;
         for (int k = 0; k < rows; ++k) {
             const int y = pass % 2 == 0 ? rows - 1 - k : k;
-            uint64_t from = flooded[y];
-            if (y > 0) from |= flooded[y - 1];
-            if (y + 1 < rows) from |= flooded[y + 1];
-            const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
-            grew |= f != flooded[y];
-            flooded[y] = f;
+            const uint64_t fresh = (flooded[y] | flooded[y + 2]) & clear[y] & ~flooded[y + 1];
+            if (fresh == 0) continue;
+            flooded[y + 1] |= spread(fresh, clear[y]);
+            grew = 1;
         }
     }
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
@@ -381,7 +379,7 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     for (int y = 0; y < rows; ++y) {
         const int qy = y + target.oy;
         if (qy < 0 || qy >= context.height) continue;
-        uint64_t inside = clear[y] & ~flooded[y];
+        uint64_t inside = clear[y] & ~flooded[y + 1];
         while (inside) {
             const int x = __builtin_ctzll(inside);
             const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
