@@ -440,6 +440,29 @@ void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t byt
     x1 = PrevSet(u, context.stride - 1);
 }
 
+// Four points as 16-bit lanes, x and y by turns, and the lane-by-lane bounds of the points
+// taken so far.
+typedef int16_t PointLanes __attribute__((vector_size(16)));
+typedef int32_t PointPairLanes __attribute__((vector_size(16)));
+struct LaneBox {
+    PointLanes lo, hi;
+};
+
+// Takes the four points at p into box: those with 0 <= x, y <= limit lie on the surface.
+[[gnu::always_inline]] inline void TakeFourPoints(LaneBox& box, const Point* p, PointLanes limit) {
+    PointLanes v;
+    std::memcpy(&v, p, sizeof v);
+    // A point is on when both its lanes are: its pair of lanes reads as the 32-bit -1.
+    const PointLanes lanes_on = (v >= 0) & (v <= limit);
+    const auto on = reinterpret_cast<PointLanes>(reinterpret_cast<PointPairLanes>(lanes_on) == -1);
+    const PointLanes lo = (v & on) | (~on & 32767);
+    const PointLanes hi = v | ~on;
+    const PointLanes lower = lo < box.lo;
+    const PointLanes higher = hi > box.hi;
+    box.lo = (lo & lower) | (box.lo & ~lower);
+    box.hi = (hi & higher) | (box.hi & ~higher);
+}
+
 }  // namespace
 
 // The masked group's flood and paint within the outline's box, grown by a one-pixel ring, when
@@ -495,32 +518,41 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
-    // On locals only, which instrumented builds need not reload and check, and without branches
-    // where the compiler allows: a point off the surface counts as (stride, height) for the
-    // minima and (-1, -1) for the maxima, which change nothing.
     const int w = context.stride, h = context.height;
-    const auto uw = static_cast<unsigned>(std::max(w, 0));
-    const auto uh = static_cast<unsigned>(std::max(h, 0));
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    const auto take = [&](Point p) {
-        const int x = p.x;
-        const int y = p.y;
-        const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
-        const int lx = on ? x : w, ly = on ? y : h, hx = on ? x : -1, hy = on ? y : -1;
-        x0 = lx < x0 ? lx : x0;
-        y0 = ly < y0 ? ly : y0;
-        x1 = hx > x1 ? hx : x1;
-        y1 = hy > y1 ? hy : y1;
-    };
-    // Two points a load, which instrumented builds check once.
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        Point pair[2];
-        std::memcpy(pair, points + i, sizeof pair);
-        take(pair[0]);
-        take(pair[1]);
+    if (w > 0 && h > 0 && count > 0) {
+        // Four points at a time, lane by lane and without branches, which instrumented builds
+        // would count and check point by point; a point off the surface counts as the largest
+        // 16-bit value for the minima and -1 for the maxima, which changes nothing. A last
+        // group that would run past the end is the last four points, some of them taken twice.
+        const auto lx = static_cast<int16_t>(w - 1 < 32767 ? w - 1 : 32767);
+        const auto ly = static_cast<int16_t>(h - 1 < 32767 ? h - 1 : 32767);
+        const PointLanes limit = {lx, ly, lx, ly, lx, ly, lx, ly};
+        const PointLanes none = {};
+        LaneBox box = {none | 32767, ~none};
+        if (count < 4) {
+            Point four[4];
+            for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
+            TakeFourPoints(box, four, limit);
+        } else {
+            int i = 0;
+            for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
+            if (i < count) TakeFourPoints(box, points + count - 4, limit);
+        }
+        int mx = box.lo[0], my = box.lo[1], nx = box.hi[0], ny = box.hi[1];
+        for (int k = 2; k < 8; k += 2) {
+            mx = box.lo[k] < mx ? box.lo[k] : mx;
+            my = box.lo[k + 1] < my ? box.lo[k + 1] : my;
+            nx = box.hi[k] > nx ? box.hi[k] : nx;
+            ny = box.hi[k + 1] > ny ? box.hi[k + 1] : ny;
+        }
+        if (nx >= 0) {
+            x0 = mx;
+            y0 = my;
+            x1 = nx;
+            y1 = ny;
+        }
     }
-    if (i < count) take(points[i]);
     OutlineBox b = {x0, y0, x1, y1, false, false};
     b.empty = b.x1 < 0;
     const bool full_width = b.x0 == 0 && b.x1 == context.stride - 1;
