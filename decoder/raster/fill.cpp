@@ -565,13 +565,15 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
 
 uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count) {
     if (b.empty) return 0;
-    const uint64_t width = b.across_surface ? context.stride
-                                            : std::min(b.x1 + 1, context.stride - 1) -
-                                                  std::max(b.x0 - 1, 0) + 1;
-    const uint64_t rows = b.across_surface ? context.height
-                                           : std::min(b.y1 + 1, context.height - 1) -
-                                                 std::max(b.y0 - 1, 0) + 1;
-    return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
+    // The grown box cut to the surface, on locals (instrumented builds check what lives in memory).
+    const int w = context.stride, h = context.height;
+    int width = w, rows = h;
+    if (!b.across_surface) {
+        width = (b.x1 + 1 < w - 1 ? b.x1 + 1 : w - 1) - (b.x0 - 1 > 0 ? b.x0 - 1 : 0) + 1;
+        rows = (b.y1 + 1 < h - 1 ? b.y1 + 1 : h - 1) - (b.y0 - 1 > 0 ? b.y0 - 1 : 0) + 1;
+    }
+    const auto urows = static_cast<uint64_t>(rows);
+    return kFillRowWork * urows + kFillByteWork * urows * ((static_cast<uint64_t>(width) + 7) / 8) +
            kFillPointWork * static_cast<uint64_t>(count);
 }
 
