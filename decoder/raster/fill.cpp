@@ -90,10 +90,10 @@ BoxMask ClearBoxMask(int width, int height) {
 }
 
 // Sets the bit of every point on the surface in the mask of `words` words a row whose pixel
-// (0, 0) is the surface pixel (gx, gy): column x in bit 63 - x % 64 (most_first) or in bit x of a
-// one-word row. Consecutive points that share a word are gathered before it is written.
+// (0, 0) is the surface pixel (gx, gy): column x in bit 63 - x % 64. Consecutive points that
+// share a word are gathered before it is written.
 void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
-                int words, int gx, int gy, bool most_first) {
+                int words, int gx, int gy) {
     const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
     const auto height = static_cast<unsigned>(std::max(context.height, 0));
     size_t at = 0;
@@ -109,7 +109,7 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
             at = word;
             gathered = 0;
         }
-        gathered |= most_first ? kTopBit >> (x % 64) : uint64_t{1} << (x % 64);
+        gathered |= kTopBit >> (x % 64);
     }
     bits[at] |= gathered;
 }
@@ -322,7 +322,7 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
                  bool left, bool right) {
-    MarkPoints(context, points, count, m.bits, m.words, gx, gy, true);
+    MarkPoints(context, points, count, m.bits, m.words, gx, gy);
     FloodBoxFromSides(m, left, right, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, dx + gx, dy + gy);
@@ -331,6 +331,30 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
 
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
 constexpr int kSmallBoxRows = 64;
+
+// Four points as 16-bit lanes, x and y by turns, read by one load that instrumented builds check
+// once; the same lanes unsigned; and each point's pair of lanes as one 32-bit lane.
+typedef int16_t PointLanes __attribute__((vector_size(16)));
+typedef uint16_t UnsignedPointLanes __attribute__((vector_size(16)));
+typedef int32_t PointPairLanes __attribute__((vector_size(16)));
+
+// Marks the four points at p in the small box's rows, one word each, without a branch: a point
+// (x, y) of the outline's box, which holds exactly its points on the surface, sets bit
+// x - x0 + 1 of rows[y - y0 + 1], with (x0, y0) in the lanes of base and (x1 - x0, y1 - y0) in
+// those of span; a point off the surface sets nothing in rows[kSmallBoxRows].
+[[gnu::always_inline]] inline void MarkFourPoints(uint64_t* rows, const Point* p,
+                                                  UnsignedPointLanes base, UnsignedPointLanes span) {
+    UnsignedPointLanes v;
+    std::memcpy(&v, p, sizeof v);
+    const UnsignedPointLanes u = v - base;
+    const auto on = reinterpret_cast<PointPairLanes>(u <= span) == -1;
+    for (int k = 0; k < 4; ++k) {
+        const auto m = static_cast<uint32_t>(on[k]);
+        const uint32_t row = ((u[2 * k + 1] + 1u) & m) | (kSmallBoxRows & ~m);
+        const uint64_t bit = (uint64_t{2} << (u[2 * k] & m & 63)) & (0 - uint64_t{m & 1});
+        rows[row] |= bit;
+    }
+}
 
 // Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
 // clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
@@ -344,11 +368,26 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
     // that every row has two neighbours.
-    uint64_t clear[kSmallBoxRows];
+    uint64_t clear[kSmallBoxRows + 1];  // and a last row for the points off the surface
     uint64_t flooded[kSmallBoxRows + 2];
     for (int y = 0; y < rows; ++y) clear[y] = 0;
+    clear[kSmallBoxRows] = 0;
     for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
-    MarkPoints(context, points, count, clear, 1, b.x0 - 1, b.y0 - 1, false);
+    // Four points at a time; a last group that would run past the end is the last four points,
+    // some of them marked twice.
+    const auto x0 = static_cast<uint16_t>(b.x0), y0 = static_cast<uint16_t>(b.y0);
+    const auto sx = static_cast<uint16_t>(b.x1 - b.x0), sy = static_cast<uint16_t>(b.y1 - b.y0);
+    const UnsignedPointLanes base = {x0, y0, x0, y0, x0, y0, x0, y0};
+    const UnsignedPointLanes span = {sx, sy, sx, sy, sx, sy, sx, sy};
+    if (count < 4) {
+        Point four[4];
+        for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
+        MarkFourPoints(clear, four, base, span);
+    } else {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) MarkFourPoints(clear, points + i, base, span);
+        if (i < count) MarkFourPoints(clear, points + count - 4, base, span);
+    }
     for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
     // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
     // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
@@ -440,10 +479,7 @@ void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t byt
     x1 = PrevSet(u, context.stride - 1);
 }
 
-// Four points as 16-bit lanes, x and y by turns, and the lane-by-lane bounds of the points
-// taken so far.
-typedef int16_t PointLanes __attribute__((vector_size(16)));
-typedef int32_t PointPairLanes __attribute__((vector_size(16)));
+// The lane-by-lane bounds of the points taken so far.
 struct LaneBox {
     PointLanes lo, hi;
 };
