@@ -294,8 +294,9 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 // Paints box columns x .. end - 1 of surface row qy (on the surface), shifted by ox; shifted
 // pixels beyond the last column stay off: they do not run on into the next row.
 [[gnu::always_inline]] inline void PaintShiftedRun(const RunTarget& t, int qy, int x, int end) {
-    const int q0 = std::max(x + t.ox, 0);
-    const int q1 = std::min(end - 1 + t.ox, t.stride - 1);
+    const int a = x + t.ox, b = end - 1 + t.ox;
+    const int q0 = a > 0 ? a : 0;
+    const int q1 = b < t.stride - 1 ? b : t.stride - 1;
     if (q0 > q1) return;
     PaintRow(t.pixels, t.stride, qy, q0, q1, t.colour, t.bits_per_pixel);
 }
