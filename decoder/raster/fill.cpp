@@ -375,7 +375,8 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     clear[kSmallBoxRows] = 0;
     for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
     // Four points at a time; a last group that would run past the end is the last four points,
-    // some of them marked twice.
+    // some of them marked twice, and fewer than four (at least one, which the box holds) are
+    // padded with the first.
     const auto x0 = static_cast<uint16_t>(b.x0), y0 = static_cast<uint16_t>(b.y0);
     const auto sx = static_cast<uint16_t>(b.x1 - b.x0), sy = static_cast<uint16_t>(b.y1 - b.y0);
     const UnsignedPointLanes base = {x0, y0, x0, y0, x0, y0, x0, y0};
@@ -561,7 +562,8 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
         // Four points at a time, lane by lane and without branches, which instrumented builds
         // would count and check point by point; a point off the surface counts as the largest
         // 16-bit value for the minima and -1 for the maxima, which changes nothing. A last
-        // group that would run past the end is the last four points, some of them taken twice.
+        // group that would run past the end is the last four points, some of them taken twice,
+        // and fewer than four are padded with the first.
         const auto lx = static_cast<int16_t>(w - 1 < 32767 ? w - 1 : 32767);
         const auto ly = static_cast<int16_t>(h - 1 < 32767 ? h - 1 : 32767);
         const PointLanes limit = {lx, ly, lx, ly, lx, ly, lx, ly};
