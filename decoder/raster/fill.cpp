@@ -90,10 +90,10 @@ BoxMask ClearBoxMask(int width, int height) {
 }
 
 // Sets the bit of every point on the surface in the mask of `words` words a row whose pixel
-// (0, 0) is the surface pixel (gx, gy): column x in bit 63 - x % 64 (most_first) or in bit x of a
-// one-word row. Consecutive points that share a word are gathered before it is written.
+// (0, 0) is the surface pixel (gx, gy): column x in bit 63 - x % 64. Consecutive points that
+// share a word are gathered before it is written.
 void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
-                int words, int gx, int gy, bool most_first) {
+                int words, int gx, int gy) {
     const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
     const auto height = static_cast<unsigned>(std::max(context.height, 0));
     size_t at = 0;
@@ -109,7 +109,7 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
             at = word;
             gathered = 0;
         }
-        gathered |= most_first ? kTopBit >> (x % 64) : uint64_t{1} << (x % 64);
+        gathered |= kTopBit >> (x % 64);
     }
     bits[at] |= gathered;
 }
@@ -294,8 +294,9 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 // Paints box columns x .. end - 1 of surface row qy (on the surface), shifted by ox; shifted
 // pixels beyond the last column stay off: they do not run on into the next row.
 [[gnu::always_inline]] inline void PaintShiftedRun(const RunTarget& t, int qy, int x, int end) {
-    const int q0 = std::max(x + t.ox, 0);
-    const int q1 = std::min(end - 1 + t.ox, t.stride - 1);
+    const int a = x + t.ox, b = end - 1 + t.ox;
+    const int q0 = a > 0 ? a : 0;
+    const int q1 = b < t.stride - 1 ? b : t.stride - 1;
     if (q0 > q1) return;
     PaintRow(t.pixels, t.stride, qy, q0, q1, t.colour, t.bits_per_pixel);
 }
@@ -322,7 +323,7 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
                  bool left, bool right) {
-    MarkPoints(context, points, count, m.bits, m.words, gx, gy, true);
+    MarkPoints(context, points, count, m.bits, m.words, gx, gy);
     FloodBoxFromSides(m, left, right, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, dx + gx, dy + gy);
@@ -331,6 +332,30 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
 
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
 constexpr int kSmallBoxRows = 64;
+
+// Four points as 16-bit lanes, x and y by turns, read by one load that instrumented builds check
+// once; the same lanes unsigned; and each point's pair of lanes as one 32-bit lane.
+typedef int16_t PointLanes __attribute__((vector_size(16)));
+typedef uint16_t UnsignedPointLanes __attribute__((vector_size(16)));
+typedef int32_t PointPairLanes __attribute__((vector_size(16)));
+
+// Marks the four points at p in the small box's rows, one word each, without a branch: a point
+// (x, y) of the outline's box, which holds exactly its points on the surface, sets bit
+// x - x0 + 1 of rows[y - y0 + 1], with (x0, y0) in the lanes of base and (x1 - x0, y1 - y0) in
+// those of span; a point off the surface sets nothing in rows[kSmallBoxRows].
+[[gnu::always_inline]] inline void MarkFourPoints(uint64_t* rows, const Point* p,
+                                                  UnsignedPointLanes base, UnsignedPointLanes span) {
+    UnsignedPointLanes v;
+    std::memcpy(&v, p, sizeof v);
+    const UnsignedPointLanes u = v - base;
+    const auto on = reinterpret_cast<PointPairLanes>(u <= span) == -1;
+    for (int k = 0; k < 4; ++k) {
+        const auto m = static_cast<uint32_t>(on[k]);
+        const uint32_t row = ((u[2 * k + 1] + 1u) & m) | (kSmallBoxRows & ~m);
+        const uint64_t bit = (uint64_t{2} << (u[2 * k] & m & 63)) & (0 - uint64_t{m & 1});
+        rows[row] |= bit;
+    }
+}
 
 // Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
 // clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
@@ -342,38 +367,52 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const int width = b.x1 - b.x0 + 3;
     const int rows = b.y1 - b.y0 + 3;
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-    uint64_t clear[kSmallBoxRows];
-    uint64_t flooded[kSmallBoxRows];
-    for (int y = 0; y < rows; ++y) {
-        clear[y] = 0;
-        flooded[y] = 0;
+    // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
+    // that every row has two neighbours.
+    uint64_t clear[kSmallBoxRows + 1];  // and a last row for the points off the surface
+    uint64_t flooded[kSmallBoxRows + 2];
+    for (int y = 0; y < rows; ++y) clear[y] = 0;
+    clear[kSmallBoxRows] = 0;
+    for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
+    // Four points at a time; a last group that would run past the end is the last four points,
+    // some of them marked twice, and fewer than four (at least one, which the box holds) are
+    // padded with the first.
+    const auto x0 = static_cast<uint16_t>(b.x0), y0 = static_cast<uint16_t>(b.y0);
+    const auto sx = static_cast<uint16_t>(b.x1 - b.x0), sy = static_cast<uint16_t>(b.y1 - b.y0);
+    const UnsignedPointLanes base = {x0, y0, x0, y0, x0, y0, x0, y0};
+    const UnsignedPointLanes span = {sx, sy, sx, sy, sx, sy, sx, sy};
+    if (count < 4) {
+        Point four[4];
+        for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
+        MarkFourPoints(clear, four, base, span);
+    } else {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) MarkFourPoints(clear, points + i, base, span);
+        if (i < count) MarkFourPoints(clear, points + count - 4, base, span);
     }
-    MarkPoints(context, points, count, clear, 1, b.x0 - 1, b.y0 - 1, false);
     for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
-    // Spreads f along the clear runs of c, both ways, in doubling steps.
-    const auto spread = [](uint64_t f, uint64_t c) {
-        uint64_t up = f, m = c;
-        uint64_t down = f, n = c;
+    // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
+    // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
+    // spreads in doubling steps.
+    const auto spread = [](uint64_t s, uint64_t c) {
+        uint64_t down = s, n = c;
         for (int k = 1; k < 64; k *= 2) {
-            up |= (up << k) & m;
-            m &= m << k;
             down |= (down >> k) & n;
             n &= n >> k;
         }
-        return (up | down) & c;
+        return (c & ~(c + s)) | down;
     };
-    flooded[rows - 1] = spread(1, clear[rows - 1]);
-    // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach.
+    flooded[rows] = spread(1, clear[rows - 1]);
+    // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
+    // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
     for (int pass = 0, grew = 1; grew; ++pass) {
         grew = 0;
         for (int k = 0; k < rows; ++k) {
             const int y = pass % 2 == 0 ? rows - 1 - k : k;
-            uint64_t from = flooded[y];
-            if (y > 0) from |= flooded[y - 1];
-            if (y + 1 < rows) from |= flooded[y + 1];
-            const uint64_t f = spread(from & clear[y], clear[y]) | flooded[y];
-            grew |= f != flooded[y];
-            flooded[y] = f;
+            const uint64_t fresh = (flooded[y] | flooded[y + 2]) & clear[y] & ~flooded[y + 1];
+            if (fresh == 0) continue;
+            flooded[y + 1] |= spread(fresh, clear[y]);
+            grew = 1;
         }
     }
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
@@ -381,7 +420,7 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     for (int y = 0; y < rows; ++y) {
         const int qy = y + target.oy;
         if (qy < 0 || qy >= context.height) continue;
-        uint64_t inside = clear[y] & ~flooded[y];
+        uint64_t inside = clear[y] & ~flooded[y + 1];
         while (inside) {
             const int x = __builtin_ctzll(inside);
             const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
@@ -442,6 +481,26 @@ void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t byt
     x1 = PrevSet(u, context.stride - 1);
 }
 
+// The lane-by-lane bounds of the points taken so far.
+struct LaneBox {
+    PointLanes lo, hi;
+};
+
+// Takes the four points at p into box: those with 0 <= x, y <= limit lie on the surface.
+[[gnu::always_inline]] inline void TakeFourPoints(LaneBox& box, const Point* p, PointLanes limit) {
+    PointLanes v;
+    std::memcpy(&v, p, sizeof v);
+    // A point is on when both its lanes are: its pair of lanes reads as the 32-bit -1.
+    const PointLanes lanes_on = (v >= 0) & (v <= limit);
+    const auto on = reinterpret_cast<PointLanes>(reinterpret_cast<PointPairLanes>(lanes_on) == -1);
+    const PointLanes lo = (v & on) | (~on & 32767);
+    const PointLanes hi = v | ~on;
+    const PointLanes lower = lo < box.lo;
+    const PointLanes higher = hi > box.hi;
+    box.lo = (lo & lower) | (box.lo & ~lower);
+    box.hi = (hi & higher) | (box.hi & ~higher);
+}
+
 }  // namespace
 
 // The masked group's flood and paint within the outline's box, grown by a one-pixel ring, when
@@ -497,32 +556,42 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 }
 
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
-    // On locals only, which instrumented builds need not reload and check, and without branches
-    // where the compiler allows: a point off the surface counts as (stride, height) for the
-    // minima and (-1, -1) for the maxima, which change nothing.
     const int w = context.stride, h = context.height;
-    const auto uw = static_cast<unsigned>(std::max(w, 0));
-    const auto uh = static_cast<unsigned>(std::max(h, 0));
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    const auto take = [&](Point p) {
-        const int x = p.x;
-        const int y = p.y;
-        const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
-        const int lx = on ? x : w, ly = on ? y : h, hx = on ? x : -1, hy = on ? y : -1;
-        x0 = lx < x0 ? lx : x0;
-        y0 = ly < y0 ? ly : y0;
-        x1 = hx > x1 ? hx : x1;
-        y1 = hy > y1 ? hy : y1;
-    };
-    // Two points a load, which instrumented builds check once.
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        Point pair[2];
-        std::memcpy(pair, points + i, sizeof pair);
-        take(pair[0]);
-        take(pair[1]);
+    if (w > 0 && h > 0 && count > 0) {
+        // Four points at a time, lane by lane and without branches, which instrumented builds
+        // would count and check point by point; a point off the surface counts as the largest
+        // 16-bit value for the minima and -1 for the maxima, which changes nothing. A last
+        // group that would run past the end is the last four points, some of them taken twice,
+        // and fewer than four are padded with the first.
+        const auto lx = static_cast<int16_t>(w - 1 < 32767 ? w - 1 : 32767);
+        const auto ly = static_cast<int16_t>(h - 1 < 32767 ? h - 1 : 32767);
+        const PointLanes limit = {lx, ly, lx, ly, lx, ly, lx, ly};
+        const PointLanes none = {};
+        LaneBox box = {none | 32767, ~none};
+        if (count < 4) {
+            Point four[4];
+            for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
+            TakeFourPoints(box, four, limit);
+        } else {
+            int i = 0;
+            for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
+            if (i < count) TakeFourPoints(box, points + count - 4, limit);
+        }
+        int mx = box.lo[0], my = box.lo[1], nx = box.hi[0], ny = box.hi[1];
+        for (int k = 2; k < 8; k += 2) {
+            mx = box.lo[k] < mx ? box.lo[k] : mx;
+            my = box.lo[k + 1] < my ? box.lo[k + 1] : my;
+            nx = box.hi[k] > nx ? box.hi[k] : nx;
+            ny = box.hi[k + 1] > ny ? box.hi[k + 1] : ny;
+        }
+        if (nx >= 0) {
+            x0 = mx;
+            y0 = my;
+            x1 = nx;
+            y1 = ny;
+        }
     }
-    if (i < count) take(points[i]);
     OutlineBox b = {x0, y0, x1, y1, false, false};
     b.empty = b.x1 < 0;
     const bool full_width = b.x0 == 0 && b.x1 == context.stride - 1;
@@ -535,13 +604,15 @@ OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int
 
 uint64_t FillWork(const RenderContext& context, const OutlineBox& b, int count) {
     if (b.empty) return 0;
-    const uint64_t width = b.across_surface ? context.stride
-                                            : std::min(b.x1 + 1, context.stride - 1) -
-                                                  std::max(b.x0 - 1, 0) + 1;
-    const uint64_t rows = b.across_surface ? context.height
-                                           : std::min(b.y1 + 1, context.height - 1) -
-                                                 std::max(b.y0 - 1, 0) + 1;
-    return kFillRowWork * rows + kFillByteWork * rows * ((width + 7) / 8) +
+    // The grown box cut to the surface, on locals (instrumented builds check what lives in memory).
+    const int w = context.stride, h = context.height;
+    int width = w, rows = h;
+    if (!b.across_surface) {
+        width = (b.x1 + 1 < w - 1 ? b.x1 + 1 : w - 1) - (b.x0 - 1 > 0 ? b.x0 - 1 : 0) + 1;
+        rows = (b.y1 + 1 < h - 1 ? b.y1 + 1 : h - 1) - (b.y0 - 1 > 0 ? b.y0 - 1 : 0) + 1;
+    }
+    const auto urows = static_cast<uint64_t>(rows);
+    return kFillRowWork * urows + kFillByteWork * urows * ((static_cast<uint64_t>(width) + 7) / 8) +
            kFillPointWork * static_cast<uint64_t>(count);
 }
 

@@ -1,6 +1,7 @@
 // The fill within an outline's own box paints exactly what the whole-surface flood paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -141,6 +142,42 @@ TEST(FillOutline, TheBoxFillAgreesOnItsBorderCases) {
             EXPECT_EQ(Paint(c, false), Paint(c, true)) << "outline " << index << " shifted " << dx << ", " << dy;
         }
         ++index;
+    }
+}
+
+TEST(FindOutlineBox, BoundsExactlyThePointsOnTheSurface) {
+    // Counts below, at and between multiples of four; points on every edge, just off it and far
+    // off it; surfaces wider than any 16-bit column, and empty ones.
+    const std::pair<int, int> sizes[] = {{16, 12}, {320, 240}, {1, 1}, {40000, 3}, {0, 5}, {8, 0}};
+    std::mt19937 random(20261223);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 3000; ++round) {
+        const auto [stride, height] = sizes[round % std::size(sizes)];
+        RenderContext context = {};
+        context.stride = stride;
+        context.height = height;
+        std::vector<Point> points;
+        for (int i = uniform(0, 13); i > 0; --i) {
+            const int far = uniform(0, 9) == 0;
+            points.push_back(far ? P(uniform(-32768, 32767), uniform(-32768, 32767))
+                                 : P(uniform(-2, std::min(stride, 400) + 1), uniform(-2, height + 1)));
+        }
+        bool empty = true;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (Point p : points) {
+            if (p.x < 0 || p.x >= stride || p.y < 0 || p.y >= height) continue;
+            x0 = empty || p.x < x0 ? p.x : x0;
+            y0 = empty || p.y < y0 ? p.y : y0;
+            x1 = empty || p.x > x1 ? p.x : x1;
+            y1 = empty || p.y > y1 ? p.y : y1;
+            empty = false;
+        }
+        const OutlineBox b = FindOutlineBox(context, points.data(), static_cast<int>(points.size()));
+        ASSERT_EQ(b.empty, empty) << "round " << round;
+        if (!empty) {
+            ASSERT_EQ(std::vector<int>({b.x0, b.y0, b.x1, b.y1}), std::vector<int>({x0, y0, x1, y1}))
+                << "round " << round;
+        }
     }
 }
 
