@@ -89,6 +89,22 @@ struct LineWalk {
     }
 }
 
+// Moves the walk on by n steps at once. Between steps the error stays in -loss .. -1 (it gains at
+// most loss a step and loses loss at each minor step), so the minor steps of n steps are those
+// that bring the error gained back into that range.
+[[gnu::always_inline]] inline void SkipLineWalk(LineWalk& w, int32_t n) {
+    if (w.loss == 0) {
+        // A walk of no steps: nothing follows its one position but the same steps as ever.
+        for (int32_t i = 0; i < n; ++i) StepLineWalk(w);
+        return;
+    }
+    const int64_t gained = static_cast<int64_t>(w.err) + static_cast<int64_t>(n) * w.gain;
+    const auto minor = static_cast<int32_t>((gained + w.loss) / w.loss);
+    w.x += n * w.major_x + minor * w.minor_x;
+    w.y += n * w.major_y + minor * w.minor_y;
+    w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
+}
+
 // Stores the next n positions of the walk at out, stepping after each.
 [[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
