@@ -1,6 +1,7 @@
 #include "raster/paint_log.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "raster/pixels.h"
@@ -31,11 +32,19 @@ struct LoggedPaint {
     int32_t next;
 };
 
+// A place in the hash table: the paint there, -1 where free, and the high half of its hash, so
+// that probes past other paints need not read them.
+struct Slot {
+    int32_t paint;
+    uint32_t tag;
+};
+
 struct PaintLog {
     uint8_t deferring = 0;
     std::vector<LoggedPaint> paints;
-    std::vector<Point> points;   // never beyond its first capacity, so copies stay in place
-    std::vector<int32_t> slots;  // paint indices, -1 where free
+    std::unique_ptr<Point[]> points;  // the pool of kLogPoints, so that copies stay in place
+    int32_t pooled = 0;               // points of the pool in use
+    std::vector<Slot> slots;
     int32_t first = -1;
     int32_t last = -1;
 };
@@ -113,9 +122,9 @@ void Append(PaintLog& log, int32_t i) {
 
 // Empties the log without painting.
 void ClearLog(PaintLog& log) {
-    for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
+    for (const LoggedPaint& e : log.paints) log.slots[e.slot].paint = -1;
     log.paints.clear();
-    log.points.clear();
+    log.pooled = 0;
     log.first = log.last = -1;
 }
 
@@ -137,16 +146,21 @@ void QueuePaint(const PointListPaint& paint) {
     }
     if (log.slots.empty()) {
         log.paints.reserve(kLogPaints);
-        log.points.reserve(kLogPoints);
-        log.slots.assign(kSlots, -1);
+        log.points = std::make_unique<Point[]>(kLogPoints);
+        log.slots.assign(kSlots, {-1, 0});
     }
-    // Repeats of the paint recorded last are the commonest: they change nothing.
-    if (log.last >= 0 && SamePaint(log.paints[log.last].paint, paint)) return;
     const int count = paint.count > 0 ? paint.count : 0;
     const uint64_t hash = PaintHash(paint);
+    // Repeats of the paint recorded last are the commonest: they change nothing.
+    if (log.last >= 0 && log.paints[log.last].hash == hash &&
+        SamePaint(log.paints[log.last].paint, paint)) {
+        return;
+    }
+    const auto tag = static_cast<uint32_t>(hash >> 32);
     uint32_t slot = static_cast<uint32_t>(hash) & (kSlots - 1);
-    for (; log.slots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
-        const int32_t i = log.slots[slot];
+    for (; log.slots[slot].paint >= 0; slot = (slot + 1) & (kSlots - 1)) {
+        if (log.slots[slot].tag != tag) continue;
+        const int32_t i = log.slots[slot].paint;
         const LoggedPaint& e = log.paints[i];
         if (e.hash == hash && SamePaint(e.paint, paint)) {
             // A later copy of a recorded paint: only this copy will be painted, here in the order.
@@ -155,16 +169,17 @@ void QueuePaint(const PointListPaint& paint) {
             return;
         }
     }
-    if (log.paints.size() == kLogPaints || log.points.size() + count > kLogPoints) {
+    if (log.paints.size() == kLogPaints || log.pooled + count > kLogPoints) {
         FlushPaints();
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     }
-    const Point* copy = log.points.data() + log.points.size();
-    log.points.insert(log.points.end(), paint.points, paint.points + count);
+    Point* copy = log.points.get() + log.pooled;
+    if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
+    log.pooled += count;
     const auto i = static_cast<int32_t>(log.paints.size());
     log.paints.push_back({paint, hash, slot, -1, -1});
     log.paints.back().paint.points = copy;
-    log.slots[slot] = i;
+    log.slots[slot] = {i, tag};
     Append(log, i);
 }
 
