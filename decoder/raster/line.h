@@ -1,7 +1,9 @@
 // Straight segments traced into point lists, with the solid, dashed and dotted patterns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decoder.h"
 #include "raster/element_style.h"
@@ -105,10 +107,31 @@ struct LineWalk {
     w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
 }
 
-// Stores the next n positions of the walk at out, stepping after each.
+// A position as the word of a Point's two 16-bit fields (x first, little-endian), so that it is
+// stored by one write rather than two; each coordinate keeps its low 16 bits.
+static_assert(sizeof(Point) == 4 && offsetof(Point, x) == 0 && offsetof(Point, y) == 2);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+[[gnu::always_inline]] inline uint32_t PackedPoint(int32_t x, int32_t y) {
+    return (static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint32_t>(y) << 16);
+}
+
+[[gnu::always_inline]] inline void StorePoint(Point* at, int32_t x, int32_t y) {
+    const uint32_t word = PackedPoint(x, y);
+    std::memcpy(at, &word, sizeof word);
+}
+
+// Stores the next n positions of the walk at out, stepping after each; two positions a write.
 [[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint64_t first = PackedPoint(w.x, w.y);
+        StepLineWalk(w);
+        const uint64_t both = first | static_cast<uint64_t>(PackedPoint(w.x, w.y)) << 32;
+        StepLineWalk(w);
+        std::memcpy(out + i, &both, sizeof both);
+    }
+    if (i < n) {
+        StorePoint(out + i, w.x, w.y);
         StepLineWalk(w);
     }
 }

@@ -21,9 +21,9 @@ namespace {
     const int32_t adx = dx < 0 ? -dx : dx;
     if (adx <= 1) {
         work += kTraceWork + 2 * kTraceStepWork;
-        out[0] = a;
+        StorePoint(out, a.x, a.y);
         if (room == 1) return 1;
-        out[1] = b;
+        StorePoint(out + 1, b.x, b.y);
         return 2;
     }
     work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(adx) + 1);
@@ -32,8 +32,8 @@ namespace {
     const int32_t sx = dx > 0 ? 1 : -1;
     int32_t x = a.x;
     int32_t i = 0;
-    for (; i < n && i < half; ++i, x += sx) out[i] = {static_cast<int16_t>(x), a.y};
-    for (; i < n; ++i, x += sx) out[i] = {static_cast<int16_t>(x), b.y};
+    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, a.y);
+    for (; i < n; ++i, x += sx) StorePoint(out + i, x, b.y);
     return n;
 }
 
