@@ -66,24 +66,36 @@ uint64_t PaintHash(const PointListPaint& p) {
     h = Mix(h, Pair(p.bits_per_pixel, p.pen));
     h = Mix(h, Pair(p.colour, p.fill_colour));
     h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
-    // Four points a step, read as two words, in two independent products; Mix then folds their
-    // high bits down.
+    // Eight points a step, read as two 16-byte vectors (each load checked once in instrumented
+    // builds), in four independent products; Mix then folds their high bits down.
+    typedef uint64_t Words __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(p.points);
     const size_t size = static_cast<size_t>(p.count > 0 ? p.count : 0) * sizeof(Point);
-    uint64_t a = 1, b = 2;
+    uint64_t a = 1, b = 2, c = 3, d = 4;
     size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        uint64_t u, v;
+    for (; i + 32 <= size; i += 32) {
+        Words u, v;
         std::memcpy(&u, bytes + i, sizeof u);
-        std::memcpy(&v, bytes + i + 8, sizeof v);
-        a = (a ^ u) * 0x9E3779B97F4A7C15u;
-        b = (b ^ v) * 0xC2B2AE3D27D4EB4Fu;
+        std::memcpy(&v, bytes + i + 16, sizeof v);
+        a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
+        b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
+        c = (c ^ v[0]) * 0x165667B19E3779F9u;
+        d = (d ^ v[1]) * 0xD6E8FEB86659FD93u;
+    }
+    if (i + 16 <= size) {
+        Words u;
+        std::memcpy(&u, bytes + i, sizeof u);
+        a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
+        b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
+        i += 16;
     }
     for (; i < size; i += sizeof(Point)) {
         uint32_t u;
         std::memcpy(&u, bytes + i, sizeof u);
         a = (a ^ u) * 0x9E3779B97F4A7C15u;
     }
+    b = Mix(b, c);
+    a = Mix(a, d);
     h = Mix(Mix(h, a), b);
     return h;
 }
