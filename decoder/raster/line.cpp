@@ -85,7 +85,7 @@ namespace {
 // The dotted trace of positions 0 .. major: a dot at each position whose phase is below on, the
 // positions between dots passed over at once. The phase must lie in 0 .. on + off - 1; the dots
 // and the phase left are those of the position-by-position loop.
-void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk& w, int32_t major,
+void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk w, int32_t major,
                  const DashPattern& pattern, int& dashPhase) {
     const int32_t period = pattern.on + pattern.off;
     int32_t left = major + 1;  // positions still to walk

@@ -21,19 +21,20 @@ namespace {
     const int32_t adx = dx < 0 ? -dx : dx;
     if (adx <= 1) {
         work += kTraceWork + 2 * kTraceStepWork;
-        StorePoint(out, a.x, a.y);
+        StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
         if (room == 1) return 1;
-        StorePoint(out + 1, b.x, b.y);
+        StorePoint(out + 1, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
         return 2;
     }
     work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(adx) + 1);
     const int32_t n = adx < room ? adx + 1 : room;
     const int32_t half = (adx + 1) / 2;
-    const int32_t sx = dx > 0 ? 1 : -1;
-    int32_t x = a.x;
+    // Unsigned, so that instrumented builds need not check the steps; only the low 16 bits stay.
+    const uint32_t sx = dx > 0 ? 1u : ~0u;
+    auto x = static_cast<uint32_t>(a.x);
     int32_t i = 0;
-    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, a.y);
-    for (; i < n; ++i, x += sx) StorePoint(out + i, x, b.y);
+    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(a.y));
+    for (; i < n; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(b.y));
     return n;
 }
 
