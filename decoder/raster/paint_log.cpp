@@ -28,7 +28,12 @@ struct LoggedPaint {
     PointListPaint paint;  // its points are a copy in the pool
     uint64_t hash;
     uint32_t slot;         // its place in the hash table
-    int32_t previous;      // the paints in the order of their last copies
+};
+
+// The paints in the order of their last copies, apart from the paints themselves so that moving
+// one to the end touches little memory.
+struct Link {
+    int32_t previous;
     int32_t next;
 };
 
@@ -41,7 +46,10 @@ struct Slot {
 
 struct PaintLog {
     uint8_t deferring = 0;
-    std::vector<LoggedPaint> paints;
+    // Fixed arrays rather than growing vectors: a record costs no bookkeeping of its storage.
+    std::unique_ptr<LoggedPaint[]> paints;  // kLogPaints of them
+    std::unique_ptr<Link[]> links;          // one for each paint
+    int32_t logged = 0;                     // paints recorded
     std::unique_ptr<Point[]> points;  // the pool of kLogPoints, so that copies stay in place
     int32_t pooled = 0;               // points of the pool in use
     std::vector<Slot> slots;
@@ -61,17 +69,16 @@ uint64_t Pair(int32_t a, int32_t b) {
 }
 
 uint64_t PaintHash(const PointListPaint& p) {
-    uint64_t h = Mix(reinterpret_cast<uintptr_t>(p.pixels), reinterpret_cast<uintptr_t>(p.dirty));
-    h = Mix(h, Pair(p.stride, p.height));
-    h = Mix(h, Pair(p.bits_per_pixel, p.pen));
-    h = Mix(h, Pair(p.colour, p.fill_colour));
-    h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
+    // The fields start four independent products, which the points then continue.
+    uint64_t a = Mix(reinterpret_cast<uintptr_t>(p.pixels), Pair(p.colour, p.fill_colour));
+    uint64_t b = Mix(reinterpret_cast<uintptr_t>(p.dirty), Pair(p.offset, p.count * 2 + p.filled));
+    uint64_t c = Mix(Pair(p.stride, p.height), 3);
+    uint64_t d = Mix(Pair(p.bits_per_pixel, p.pen), 4);
     // Eight points a step, read as two 16-byte vectors (each load checked once in instrumented
     // builds), in four independent products; Mix then folds their high bits down.
     typedef uint64_t Words __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(p.points);
     const size_t size = static_cast<size_t>(p.count > 0 ? p.count : 0) * sizeof(Point);
-    uint64_t a = 1, b = 2, c = 3, d = 4;
     size_t i = 0;
     for (; i + 32 <= size; i += 32) {
         Words u, v;
@@ -94,10 +101,7 @@ uint64_t PaintHash(const PointListPaint& p) {
         std::memcpy(&u, bytes + i, sizeof u);
         a = (a ^ u) * 0x9E3779B97F4A7C15u;
     }
-    b = Mix(b, c);
-    a = Mix(a, d);
-    h = Mix(Mix(h, a), b);
-    return h;
+    return Mix(Mix(a, b), Mix(c, d));
 }
 
 bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
@@ -116,26 +120,24 @@ bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
 }
 
 void Unlink(PaintLog& log, int32_t i) {
-    LoggedPaint& e = log.paints[i];
-    if (e.previous >= 0) log.paints[e.previous].next = e.next;
+    const Link e = log.links[i];
+    if (e.previous >= 0) log.links[e.previous].next = e.next;
     else log.first = e.next;
-    if (e.next >= 0) log.paints[e.next].previous = e.previous;
+    if (e.next >= 0) log.links[e.next].previous = e.previous;
     else log.last = e.previous;
 }
 
 void Append(PaintLog& log, int32_t i) {
-    LoggedPaint& e = log.paints[i];
-    e.previous = log.last;
-    e.next = -1;
-    if (log.last >= 0) log.paints[log.last].next = i;
+    log.links[i] = {log.last, -1};
+    if (log.last >= 0) log.links[log.last].next = i;
     else log.first = i;
     log.last = i;
 }
 
 // Empties the log without painting.
 void ClearLog(PaintLog& log) {
-    for (const LoggedPaint& e : log.paints) log.slots[e.slot].paint = -1;
-    log.paints.clear();
+    for (int32_t i = 0; i < log.logged; ++i) log.slots[log.paints[i].slot].paint = -1;
+    log.logged = 0;
     log.pooled = 0;
     log.first = log.last = -1;
 }
@@ -157,7 +159,8 @@ void QueuePaint(const PointListPaint& paint) {
         return;
     }
     if (log.slots.empty()) {
-        log.paints.reserve(kLogPaints);
+        log.paints = std::make_unique<LoggedPaint[]>(kLogPaints);
+        log.links = std::make_unique<Link[]>(kLogPaints);
         log.points = std::make_unique<Point[]>(kLogPoints);
         log.slots.assign(kSlots, {-1, 0});
     }
@@ -181,23 +184,23 @@ void QueuePaint(const PointListPaint& paint) {
             return;
         }
     }
-    if (log.paints.size() == kLogPaints || log.pooled + count > kLogPoints) {
+    if (log.logged == kLogPaints || log.pooled + count > kLogPoints) {
         FlushPaints();
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     }
     Point* copy = log.points.get() + log.pooled;
     if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
     log.pooled += count;
-    const auto i = static_cast<int32_t>(log.paints.size());
-    log.paints.push_back({paint, hash, slot, -1, -1});
-    log.paints.back().paint.points = copy;
+    const int32_t i = log.logged++;
+    log.paints[i] = {paint, hash, slot};
+    log.paints[i].paint.points = copy;
     log.slots[slot] = {i, tag};
     Append(log, i);
 }
 
 void FlushPaints() {
     PaintLog& log = paint_log;
-    for (int32_t i = log.first; i >= 0; i = log.paints[i].next) PaintPointList(log.paints[i].paint);
+    for (int32_t i = log.first; i >= 0; i = log.links[i].next) PaintPointList(log.paints[i].paint);
     ClearLog(log);
 }
 
