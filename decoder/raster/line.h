@@ -96,7 +96,7 @@ struct LineWalk {
 // that bring the error gained back into that range.
 [[gnu::always_inline]] inline void SkipLineWalk(LineWalk& w, int32_t n) {
     if (w.loss == 0) {
-        // A walk of no steps: nothing follows its one position but the same steps as ever.
+        // A walk of no steps (a equals b) has no error range: it steps as ever.
         for (int32_t i = 0; i < n; ++i) StepLineWalk(w);
         return;
     }
@@ -120,9 +120,10 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     std::memcpy(at, &word, sizeof word);
 }
 
-// The walk in unsigned arithmetic, which instrumented builds need not check for overflow: the
-// coordinates wrap as their 32-bit signed values (which never overflow) would not, and the error
-// is kept raised by loss, in 0 .. loss - 1 (0 for a walk of no steps), so that it is never below 0.
+// The walk in unsigned arithmetic, which instrumented builds need not check for overflow; its
+// coordinates are those of the signed walk modulo 2^32, and so the same, as the signed walk never
+// overflows. The error is kept raised by loss, in 0 .. loss - 1 (0 for a walk of no steps), so
+// that it is never below 0.
 struct UnsignedLineWalk {
     uint32_t x;
     uint32_t y;
