@@ -123,51 +123,92 @@ void PaintSixBitChunks(uint8_t* buffer, int64_t first, int64_t last, int c) {
     BlendSixBytes(b, kChunkMasks6[tail], pattern);
 }
 
-// Writes pattern (depth bytes in memory order) over the pixels whose bits are set, eight pixels a
-// byte of bits; line is the first byte of the row's pixel x.
-template <int Depth>
-void PaintCoveredBits(uint8_t* line, const uint64_t* bits, int words, uint64_t pattern,
-                      const std::array<uint64_t, 256>& masks) {
-    for (int k = 0; k < words; ++k) {
-        uint64_t m = bits[k];
-        uint8_t* chunks = line + static_cast<std::ptrdiff_t>(8 * Depth) * k;
-        while (m != 0) {
-            const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
-            const uint64_t mask = masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
-            m &= ~(uint64_t{0xFF} << (8 * j));
-            uint8_t* b = chunks + Depth * j;
-            if (Depth == 1) {
-                BlendBytes<uint8_t>(b, mask, pattern);
-            } else if (Depth == 2) {
-                BlendBytes<uint16_t>(b, mask, pattern);
-            } else {
-                BlendSixBytes(b, mask, pattern);
+// Writes pattern (depth bytes in memory order) over the covered pixels of the rows, eight pixels a
+// byte of bits; line is the first byte of the first row's pixel x, and rows lie line_bytes apart.
+// With Track, widens box by the covered pixels, x counted from pixel x. Depth 0 stands for the
+// depths that write nothing, whose box still grows.
+template <int Depth, bool Track>
+void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows, const uint64_t* bits, int pitch,
+                      int words, uint64_t last_mask, uint64_t pattern, const std::array<uint64_t, 256>& masks,
+                      CoveredBox& box) {
+    for (int r = 0; r < rows; ++r, line += line_bytes, bits += pitch) {
+        for (int k = 0; k < words; ++k) {
+            uint64_t m = bits[k];
+            if (k == words - 1) m &= last_mask;
+            if (m == 0) continue;
+            if (Track) {
+                const int left = 64 * k + __builtin_ctzll(m);
+                const int right = 64 * k + 63 - __builtin_clzll(m);
+                if (left < box.left) box.left = left;
+                if (right > box.right) box.right = right;
+                if (y + r < box.top) box.top = y + r;
+                box.bottom = y + r;
             }
+            if (Depth == 0) continue;
+            uint8_t* chunks = line + static_cast<std::ptrdiff_t>(8 * Depth) * k;
+            do {
+                const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+                const uint64_t mask = masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
+                m &= ~(uint64_t{0xFF} << (8 * j));
+                uint8_t* b = chunks + Depth * j;
+                if (Depth == 1) {
+                    BlendBytes<uint8_t>(b, mask, pattern);
+                } else if (Depth == 2) {
+                    BlendBytes<uint16_t>(b, mask, pattern);
+                } else {
+                    BlendSixBytes(b, mask, pattern);
+                }
+            } while (m != 0);
         }
     }
 }
 
+template <int Depth>
+void PaintCoveredDepth(uint8_t* line, int64_t line_bytes, int y, int rows, const uint64_t* bits, int pitch,
+                       int words, uint64_t last_mask, uint64_t pattern, const std::array<uint64_t, 256>& masks,
+                       CoveredBox* box) {
+    if (box != nullptr) {
+        PaintCoveredBits<Depth, true>(line, line_bytes, y, rows, bits, pitch, words, last_mask, pattern, masks, *box);
+        return;
+    }
+    CoveredBox unused = {};
+    PaintCoveredBits<Depth, false>(line, line_bytes, y, rows, bits, pitch, words, last_mask, pattern, masks, unused);
+}
+
 }  // namespace
 
-void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
-                     int colour, int bits_per_pixel) {
+void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const uint64_t* bits, int pitch,
+                      int words, uint64_t last_mask, int colour, int bits_per_pixel, CoveredBox* box) {
+    if (rows <= 0 || words <= 0) return;
     const int c = colour & 63;
-    // The byte of pixel x: rows and x are whole groups of eight pixels.
+    // The byte of pixel x of row y, and the bytes of a row at one bit a pixel.
     const int64_t chunk = (x + static_cast<int64_t>(stride) * y) / 8;
+    const int64_t row_bytes = stride / 8;
+    // Found counting from pixel x, then moved to the row's start.
+    CoveredBox found = {64 * words, y + rows, -1, -1};
+    CoveredBox* track = box != nullptr ? &found : nullptr;
     switch (bits_per_pixel) {
     case 1:
-        PaintCoveredBits<1>(buffer + chunk, bits, words, c == 63 ? 0x00 : 0xFF, kChunkMasks1);
+        PaintCoveredDepth<1>(buffer + chunk, row_bytes, y, rows, bits, pitch, words, last_mask,
+                             c == 63 ? 0x00 : 0xFF, kChunkMasks1, track);
         break;
     case 2:
-        PaintCoveredBits<2>(buffer + 2 * chunk, bits, words, static_cast<uint64_t>(GreyLevel(c)) * 0x5555,
-                            kChunkMasks2);
+        PaintCoveredDepth<2>(buffer + 2 * chunk, 2 * row_bytes, y, rows, bits, pitch, words, last_mask,
+                             static_cast<uint64_t>(GreyLevel(c)) * 0x5555, kChunkMasks2, track);
         break;
     case 6:
-        PaintCoveredBits<6>(buffer + 6 * chunk, bits, words, kSixBitChunks[c], kChunkMasks6);
+        PaintCoveredDepth<6>(buffer + 6 * chunk, 6 * row_bytes, y, rows, bits, pitch, words, last_mask,
+                             kSixBitChunks[c], kChunkMasks6, track);
         break;
     default:
+        PaintCoveredDepth<0>(buffer, 0, y, rows, bits, pitch, words, last_mask, 0, kChunkMasks1, track);
         break;
     }
+    if (box == nullptr || found.bottom < 0) return;
+    if (found.left + x < box->left) box->left = found.left + x;
+    if (found.right + x > box->right) box->right = found.right + x;
+    if (found.top < box->top) box->top = found.top;
+    if (found.bottom > box->bottom) box->bottom = found.bottom;
 }
 
 uint8_t& StraightforwardPaths() { return straightforward_paths; }

@@ -65,11 +65,19 @@ inline void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits
 // a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
 void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
 
-// Paints in colour the pixels x + i of row y whose bit i is set in bits (bit i % 64 of word
-// i / 64, i below 64 × words): the pixels PlotPixel would write one by one, eight at a time.
-// x is a multiple of 8; no clipping: every bit set must be a pixel on the surface.
-void PaintCoveredRow(uint8_t* buffer, int stride, int y, int x, const uint64_t* bits, int words,
-                     int colour, int bits_per_pixel);
+// The box of the pixels painted: left > right while none is.
+struct CoveredBox {
+    int left, top, right, bottom;
+};
+
+// Paints in colour the covered pixels of rows y .. y + rows - 1: pixel x + i of row y + r is
+// covered when bit i % 64 of word r × pitch + i / 64 of bits is set, for i below 64 × words, the
+// last word of each row counting only the bits of last_mask. These are the pixels PlotPixel would
+// write one by one, written eight at a time. x and stride are multiples of 8; no clipping: every
+// covered pixel must be on the surface. When box is given, widens it by the covered pixels, even
+// at the depths other than 1, 2 and 6, which write nothing.
+void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const uint64_t* bits, int pitch,
+                      int words, uint64_t last_mask, int colour, int bits_per_pixel, CoveredBox* box);
 
 // Fills the whole three-byte groups of a 6-bit buffer of frame_size bytes with colour, four
 // pixels in every group.

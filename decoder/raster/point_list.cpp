@@ -1,6 +1,7 @@
 #include "raster/point_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -285,28 +286,13 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
     const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
-    int left = context.stride, top = context.height, right = -1, bottom = -1;  // the pixels painted
-    for (int y = y0; y <= y1; ++y) {
-        uint64_t* row = mask + static_cast<int64_t>(y) * words;
-        row[last_word] &= edge;
-        PaintCoveredRow(pixels, context.stride, y, 64 * (first_word - 1), row + first_word,
-                        last_word - first_word + 1, colour, context.bits_per_pixel);
-        if (!track) continue;
-        // The row's covered pixels reach from its first set bit to its last.
-        int k0 = first_word;
-        while (k0 <= last_word && row[k0] == 0) ++k0;
-        if (k0 > last_word) continue;
-        int k1 = last_word;
-        while (row[k1] == 0) --k1;
-        left = Least(left, 64 * (k0 - 1) + __builtin_ctzll(row[k0]));
-        right = Most(right, 64 * (k1 - 1) + 63 - __builtin_clzll(row[k1]));
-        top = Least(top, y);
-        bottom = y;
-    }
-    if (bottom >= 0) {
-        GrowBox({static_cast<int16_t>(left), static_cast<int16_t>(top)}, min, max);
-        GrowBox({static_cast<int16_t>(right), static_cast<int16_t>(bottom)}, min, max);
+    CoveredBox painted = {context.stride, context.height, -1, -1};
+    PaintCoveredRows(context.frames[context.current_frame].pixels, context.stride, y0, y1 - y0 + 1,
+                     64 * (first_word - 1), mask + static_cast<int64_t>(y0) * words + first_word, words,
+                     last_word - first_word + 1, edge, colour, context.bits_per_pixel, track ? &painted : nullptr);
+    if (painted.bottom >= 0) {
+        GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
+        GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
     // Every word a stamp reached lies in rows y0 .. y1.
     std::memset(mask + static_cast<int64_t>(y0) * words, 0,
@@ -315,22 +301,44 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
 }
 
 // What StampWork needs of a stamp's place: the sums that move a point to its stamp's last
-// column and first row, the pen's width, and the surface.
+// column and first row, the pen's width, and the surface. Unsigned: the sums wrap, and none of
+// the values met here comes near the wrap.
 struct StampSpan {
-    unsigned to_x, to_y, width, columns;
-    int height;
+    unsigned to_x, to_y, width, columns, height;
 };
 
-// The rows of p's stamp that meet the surface: none when its columns x0 .. x0 + width - 1 miss it
-// (x0 + width - 1 outside 0 .. stride + width - 2, one unsigned comparison), else its rows y0 ..
-// y0 + width - 1 clamped to 0 .. height. The sums are unsigned: no point's can wrap.
-inline unsigned SurfaceRows(StampSpan s, Point p) {
-    const int y0 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y);
-    const int y1 = static_cast<int>(static_cast<unsigned>(p.y) + s.to_y + s.width);
-    const int top = y0 < 0 ? 0 : y0 > s.height ? s.height : y0;
-    const int bottom = y1 < 0 ? 0 : y1 > s.height ? s.height : y1;
-    const unsigned n = static_cast<unsigned>(bottom) - static_cast<unsigned>(top);
-    return static_cast<unsigned>(p.x) + s.to_x < s.columns ? n : 0;
+// Four points, x in the low 16 bits and y in the high 16 bits of each lane, as Points lie in
+// memory; the same computation runs on single points and on four at a time in these lanes.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+typedef int32_t SignedLanes __attribute__((vector_size(16)));
+static_assert(sizeof(Point) == 4 && std::endian::native == std::endian::little,
+              "points are read as packed little-endian words");
+
+// v where it is positive, else 0, without a branch (a branch is counted in the fuzzing build).
+template <typename Word, typename Signed>
+[[gnu::always_inline]] inline Word NotBelowZero(Word v) {
+    const Signed s = (Signed)v;
+    return (Word)(s & ~(s >> 31));
+}
+
+// The rows of the stamp of each packed point p that meet the surface: none when its columns x0 ..
+// x0 + width - 1 miss it (x0 + width - 1 outside 0 .. stride + width - 2, one unsigned
+// comparison), else those of its rows y0 .. y1 - 1 = y0 + width - 1 that lie in 0 .. height - 1.
+template <typename Word, typename Signed>
+[[gnu::always_inline]] inline Word SurfaceRows(const StampSpan& s, Word p) {
+    const Signed x = (Signed)(p << 16) >> 16;
+    const Signed y = (Signed)p >> 16;
+    const Word y0 = (Word)y + s.to_y;
+    const Word y1 = y0 + s.width;
+    const Word top = NotBelowZero<Word, Signed>(y0);
+    const Word bottom = y1 - NotBelowZero<Word, Signed>(y1 - s.height);
+    const Word n = NotBelowZero<Word, Signed>(bottom - top);
+    // A comparison gives all ones where it holds, in lanes as in one word negated.
+    if constexpr (sizeof(Word) == sizeof(uint32_t)) {
+        return n & (0u - static_cast<unsigned>((Word)x + s.to_x < s.columns));
+    } else {
+        return n & (Word)((Word)x + s.to_x < s.columns);
+    }
 }
 
 // The work units of stamping the points with a pen of width pen, moved by (offset, offset): each
@@ -339,19 +347,26 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                    int offset) {
     const int w = pen > 1 ? pen : 1;
     const int h = (w - 1) / 2;
-    // This runs for every point painted, so the points go eight at a time through fixed loops the
-    // compiler vectorises.
     const StampSpan span = {static_cast<unsigned>(offset - h + w - 1), static_cast<unsigned>(offset - h),
                             static_cast<unsigned>(w), static_cast<unsigned>(context.stride + w - 1),
-                            context.height};
-    uint64_t rows = 0;
+                            static_cast<unsigned>(context.height)};
+    // This runs for every point drawn, so the points are read four at a time in one copy,
+    // checked once in the fuzzing build, and counted in four lanes (each lane's sum stays below
+    // 16 × count / 4).
+    Lanes sums = {};
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        unsigned sum = 0;
-        for (int k = 0; k < 8; ++k) sum += SurfaceRows(span, points[i + k]);
-        rows += sum;
+    for (; i + 4 <= count; i += 4) {
+        Lanes packed;
+        std::memcpy(&packed, points + i, sizeof packed);
+        sums += SurfaceRows<Lanes, SignedLanes>(span, packed);
     }
-    for (; i < count; ++i) rows += SurfaceRows(span, points[i]);
+    uint64_t rows = 0;
+    for (int k = 0; k < 4; ++k) rows += sums[k];
+    for (; i < count; ++i) {
+        uint32_t packed;
+        std::memcpy(&packed, points + i, sizeof packed);
+        rows += SurfaceRows<uint32_t, int32_t>(span, packed);
+    }
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
            (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -162,26 +163,32 @@ TEST(PaintRow, WritesThePixelsPlotPixelWritesOneByOne) {
     }
 }
 
-// A covered row writes exactly the pixels PlotPixel writes for its set bits, at every depth, from
-// any multiple of 8, over whole and partial bytes of bits and words of all ones, and leaves every
-// other bit as it was.
-TEST(PaintCoveredRow, WritesThePixelsPlotPixelWritesForEachSetBit) {
+// Covered rows write exactly the pixels PlotPixel writes for their set bits, at every depth, from
+// any multiple of 8, over whole and partial bytes of bits and words of all ones, with each row's
+// last word cut by its mask, and leave every other bit as it was; the box they grow is that of
+// the covered pixels, at the depths that write nothing too.
+TEST(PaintCoveredRows, WritesThePixelsPlotPixelWritesForEachSetBit) {
     std::mt19937_64 random(20261229);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    const int depths[] = {1, 2, 6};
-    for (int round = 0; round < 3000; ++round) {
-        const int depth = depths[round % 3];
+    // Other depths write nothing and still grow the box.
+    const int depths[] = {1, 2, 6, 0};
+    for (int round = 0; round < 4000; ++round) {
+        const int depth = depths[round % 4];
         const int stride = 8 * uniform(1, 40);
-        const int height = uniform(1, 4);
+        const int height = uniform(1, 6);
         std::vector<uint8_t> covered(stride * height * depth / 8);
         for (uint8_t& b : covered) b = static_cast<uint8_t>(uniform(0, 255));
+        const std::vector<uint8_t> original = covered;
         std::vector<uint8_t> pixels = covered;
         const int y = uniform(0, height - 1);
+        const int rows = uniform(1, height - y);
         const int x = 8 * uniform(0, stride / 8 - 1);
-        const int words = uniform(0, (stride - x) / 64);
+        const int words = uniform(0, (stride - x) / 64) + 1;
+        const int pitch = words + uniform(0, 2);
         const int colour = uniform(0, 255);
-        // Words of all ones, of none, of single bytes and of random bits, cut at the row's end.
-        std::vector<uint64_t> bits(static_cast<size_t>(words) + 1);
+        // Words of all ones, of none, of single bytes and of random bits; past each row's words,
+        // bits that are not its own.
+        std::vector<uint64_t> bits(static_cast<size_t>(pitch) * rows);
         for (uint64_t& w : bits) {
             const int kind = uniform(0, 3);
             if (kind == 0) w = ~uint64_t{0};
@@ -189,16 +196,36 @@ TEST(PaintCoveredRow, WritesThePixelsPlotPixelWritesForEachSetBit) {
             else if (kind == 2) w = uint64_t{0xFF} << 8 * uniform(0, 7);
             else w = random();
         }
-        const int pixels_left = stride - x - 64 * words;
-        if (pixels_left < 64) bits[words] &= (uint64_t{1} << pixels_left) - 1;
-        PaintCoveredRow(covered.data(), stride, y, x, bits.data(), words + 1, colour, depth);
-        for (int i = 0; i < 64 * (words + 1); ++i) {
-            if ((bits[i / 64] >> (i % 64)) & 1) {
-                const Point p = {static_cast<int16_t>(x + i), static_cast<int16_t>(y)};
+        // The last word's mask keeps the row's pixels, and sometimes fewer.
+        const int pixels_left = stride - x - 64 * (words - 1);
+        uint64_t last_mask = pixels_left < 64 ? (uint64_t{1} << pixels_left) - 1 : ~uint64_t{0};
+        if (uniform(0, 1) == 0) last_mask &= random();
+        CoveredBox box = {1000, 1000, -1, -1};
+        if (uniform(0, 3) == 0) box = {x + 5, y + 1, x + 7, y + 1};
+        CoveredBox expected = box;
+        PaintCoveredRows(covered.data(), stride, y, rows, x, bits.data(), pitch, words, last_mask, colour, depth,
+                         &box);
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < 64 * words; ++i) {
+                uint64_t word = bits[static_cast<size_t>(r * pitch + i / 64)];
+                if (i / 64 == words - 1) word &= last_mask;
+                if (((word >> (i % 64)) & 1) == 0) continue;
+                const Point p = {static_cast<int16_t>(x + i), static_cast<int16_t>(y + r)};
                 PlotPixel(pixels.data(), stride, p, colour, depth);
+                expected = {std::min(expected.left, x + i), std::min(expected.top, y + r),
+                            std::max(expected.right, x + i), std::max(expected.bottom, y + r)};
             }
         }
         ASSERT_EQ(covered, pixels) << "round " << round;
+        ASSERT_EQ(box.left, expected.left) << "round " << round;
+        ASSERT_EQ(box.top, expected.top) << "round " << round;
+        ASSERT_EQ(box.right, expected.right) << "round " << round;
+        ASSERT_EQ(box.bottom, expected.bottom) << "round " << round;
+        // Without a box the same pixels are painted.
+        std::vector<uint8_t> untracked = original;
+        PaintCoveredRows(untracked.data(), stride, y, rows, x, bits.data(), pitch, words, last_mask, colour, depth,
+                         nullptr);
+        ASSERT_EQ(untracked, pixels) << "round " << round;
     }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "raster/work_budget.h"
 #include "support/surface.h"
 
 namespace kova {
@@ -196,6 +198,48 @@ TEST(DrawPointList, NothingTrackedWhileTrackingIsOff) {
     const Point p = {5, 5};
     DrawPointList(s.context, style, &p, 1);
     EXPECT_EQ(s.slots[0].dirty, (DirtyRect{-1, 0, 0, 0}));
+}
+
+// A list is charged its paint, each point, and each row of each point's stamp that lies on the
+// surface's rows while the stamp's columns meet the surface's, in unwrapped coordinates: lists of
+// every length up to 40, of every pen, scattered round the edges and the 16-bit wrap, in the
+// drawing pass and moved by twice the pen in the shadow pass.
+TEST(DrawPointList, ChargesEachPointAndTheRowsOfItsStampOnTheSurface) {
+    std::mt19937 random(20261222);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int stride = 24, height = 10;
+    for (int round = 0; round < 3000; ++round) {
+        const int pen = round % 17;
+        const bool shadow_pass = round % 3 == 0;
+        std::vector<Point> points(static_cast<size_t>(uniform(0, 40)));
+        for (Point& p : points) {
+            const bool wrap = uniform(0, 7) == 0;
+            p.x = static_cast<int16_t>(wrap ? 32767 - uniform(0, 40) : uniform(-20, stride + 20));
+            p.y = static_cast<int16_t>(wrap ? uniform(-32768, -32728) : uniform(-20, height + 20));
+            if (uniform(0, 7) == 0) std::swap(p.x, p.y);
+        }
+        const int w = std::max(pen, 1);
+        const int offset = shadow_pass ? 2 * pen : 0;
+        uint64_t expected = kPaintWork;
+        for (Point p : points) {
+            expected += kStampPointWork + (w > 1 ? kWidePenPointWork : 0);
+            const int x0 = p.x + offset - (w - 1) / 2;
+            const int y0 = p.y + offset - (w - 1) / 2;
+            if (x0 + w - 1 < 0 || x0 >= stride) continue;
+            for (int y = y0; y < y0 + w; ++y) {
+                if (y >= 0 && y < height) expected += kStampRowWork + kStampWork * static_cast<uint64_t>(w);
+            }
+        }
+        Surface s(stride, height, 6);
+        s.options.line_width[1] = pen;
+        s.context.shadow_pass = shadow_pass ? 1 : 0;
+        ElementStyle style = Style(1, 9, 0, false, true);
+        StartFrameWork(false);
+        DrawPointList(s.context, style, points.data(), static_cast<int>(points.size()));
+        const uint64_t charged = FrameWorkCharged();
+        StopFrameWork();
+        ASSERT_EQ(charged, expected) << "round " << round << " pen " << pen << " points " << points.size();
+    }
 }
 
 }  // namespace
