@@ -72,7 +72,7 @@ namespace {
             left -= run;
         } else {
             const int32_t run = std::min(period - phase, left);
-            for (int32_t i = 0; i < run; ++i) StepLineWalk(w);
+            SkipLineWalk(w, run);
             phase += run;
             left -= run;
         }
@@ -80,6 +80,35 @@ namespace {
     }
     dashPhase = phase;
     return count;
+}
+
+// The dotted trace of positions 0 .. major: a dot at each position whose phase is below on, the
+// positions between dots passed over at once. The phase must lie in 0 .. on + off - 1; the dots
+// and the phase left are those of the position-by-position loop.
+void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk w, int32_t major,
+                 const DashPattern& pattern, int& dashPhase) {
+    const int32_t period = pattern.on + pattern.off;
+    int32_t left = major + 1;  // positions still to walk
+    int32_t phase = dashPhase;
+    while (left > 0) {
+        if (phase < pattern.on) {
+            DrawLineDot(context, style, {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)});
+            if (FrameWorkSpent()) {
+                dashPhase = phase;
+                return;
+            }
+            StepLineWalk(w);
+            phase += 1;
+            left -= 1;
+        } else {
+            const int32_t run = std::min(period - phase, left);
+            SkipLineWalk(w, run);
+            phase += run;
+            left -= run;
+        }
+        if (phase == period) phase = 0;
+    }
+    dashPhase = phase;
 }
 
 }  // namespace
@@ -113,10 +142,12 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
     // Charged for every step, although a full list stops the walk early.
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
-    if (fast && !dotted && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
+    if (fast && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
         int32_t steps;
         LineWalk w = StartLineWalk(a, b, steps);
-        return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
+        if (!dotted) return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
+        DotLineRuns(context, style, w, steps, pattern, dashPhase);
+        return 0;
     }
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact

@@ -1,7 +1,9 @@
 // Straight segments traced into point lists, with the solid, dashed and dotted patterns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decoder.h"
 #include "raster/element_style.h"
@@ -89,12 +91,85 @@ struct LineWalk {
     }
 }
 
-// Stores the next n positions of the walk at out, stepping after each.
-[[gnu::always_inline]] inline void StoreLineRun(LineWalk& w, Point* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)};
-        StepLineWalk(w);
+// Moves the walk on by n steps at once. Between steps the error stays in -loss .. -1 (it gains at
+// most loss a step and loses loss at each minor step), so the minor steps of n steps are those
+// that bring the error gained back into that range.
+[[gnu::always_inline]] inline void SkipLineWalk(LineWalk& w, int32_t n) {
+    if (w.loss == 0) {
+        // A walk of no steps (a equals b) has no error range: it steps as ever.
+        for (int32_t i = 0; i < n; ++i) StepLineWalk(w);
+        return;
     }
+    const int64_t gained = static_cast<int64_t>(w.err) + static_cast<int64_t>(n) * w.gain;
+    const auto minor = static_cast<int32_t>((gained + w.loss) / w.loss);
+    w.x += n * w.major_x + minor * w.minor_x;
+    w.y += n * w.major_y + minor * w.minor_y;
+    w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
+}
+
+// A position as the word of a Point's two 16-bit fields (x first, little-endian), so that it is
+// stored by one write rather than two; each coordinate keeps its low 16 bits.
+static_assert(sizeof(Point) == 4 && offsetof(Point, x) == 0 && offsetof(Point, y) == 2);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+[[gnu::always_inline]] inline uint32_t PackedPoint(uint32_t x, uint32_t y) {
+    return (x & 0xFFFFu) | (y << 16);
+}
+
+[[gnu::always_inline]] inline void StorePoint(Point* at, uint32_t x, uint32_t y) {
+    const uint32_t word = PackedPoint(x, y);
+    std::memcpy(at, &word, sizeof word);
+}
+
+// The walk in unsigned arithmetic, which instrumented builds need not check for overflow; its
+// coordinates are those of the signed walk modulo 2^32, and so the same, as the signed walk never
+// overflows. The error is kept raised by loss, in 0 .. loss - 1 (0 for a walk of no steps), so
+// that it is never below 0.
+struct UnsignedLineWalk {
+    uint32_t x;
+    uint32_t y;
+    uint32_t raised_err;
+    uint32_t major_x;
+    uint32_t major_y;
+    uint32_t minor_x;
+    uint32_t minor_y;
+    uint32_t gain;
+    uint32_t loss;
+};
+
+[[gnu::always_inline]] inline void StepUnsignedLineWalk(UnsignedLineWalk& w) {
+    w.x += w.major_x;
+    w.y += w.major_y;
+    w.raised_err += w.gain;
+    if (w.raised_err >= w.loss) {
+        w.x += w.minor_x;
+        w.y += w.minor_y;
+        w.raised_err -= w.loss;
+    }
+}
+
+// Stores the next n positions of the walk at out, stepping after each; two positions a write.
+[[gnu::always_inline]] inline void StoreLineRun(LineWalk& walk, Point* out, int32_t n) {
+    // A local copy, kept in registers wherever the caller's walk lives.
+    UnsignedLineWalk w = {static_cast<uint32_t>(walk.x),       static_cast<uint32_t>(walk.y),
+                          static_cast<uint32_t>(walk.err + walk.loss),
+                          static_cast<uint32_t>(walk.major_x), static_cast<uint32_t>(walk.major_y),
+                          static_cast<uint32_t>(walk.minor_x), static_cast<uint32_t>(walk.minor_y),
+                          static_cast<uint32_t>(walk.gain),    static_cast<uint32_t>(walk.loss)};
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint64_t first = PackedPoint(w.x, w.y);
+        StepUnsignedLineWalk(w);
+        const uint64_t both = first | static_cast<uint64_t>(PackedPoint(w.x, w.y)) << 32;
+        StepUnsignedLineWalk(w);
+        std::memcpy(out + i, &both, sizeof both);
+    }
+    if (i < n) {
+        StorePoint(out + i, w.x, w.y);
+        StepUnsignedLineWalk(w);
+    }
+    walk.x = static_cast<int32_t>(w.x);
+    walk.y = static_cast<int32_t>(w.y);
+    walk.err = static_cast<int32_t>(w.raised_err) - walk.loss;
 }
 
 // What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined

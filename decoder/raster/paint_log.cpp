@@ -1,6 +1,7 @@
 #include "raster/paint_log.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "raster/pixels.h"
@@ -27,15 +28,31 @@ struct LoggedPaint {
     PointListPaint paint;  // its points are a copy in the pool
     uint64_t hash;
     uint32_t slot;         // its place in the hash table
-    int32_t previous;      // the paints in the order of their last copies
+};
+
+// The paints in the order of their last copies, apart from the paints themselves so that moving
+// one to the end touches little memory.
+struct Link {
+    int32_t previous;
     int32_t next;
+};
+
+// A place in the hash table: the paint there, -1 where free, and the high half of its hash, so
+// that probes past other paints need not read them.
+struct Slot {
+    int32_t paint;
+    uint32_t tag;
 };
 
 struct PaintLog {
     uint8_t deferring = 0;
-    std::vector<LoggedPaint> paints;
-    std::vector<Point> points;   // never beyond its first capacity, so copies stay in place
-    std::vector<int32_t> slots;  // paint indices, -1 where free
+    // Fixed arrays rather than growing vectors: a record costs no bookkeeping of its storage.
+    std::unique_ptr<LoggedPaint[]> paints;  // kLogPaints of them
+    std::unique_ptr<Link[]> links;          // one for each paint
+    int32_t logged = 0;                     // paints recorded
+    std::unique_ptr<Point[]> points;  // the pool of kLogPoints, so that copies stay in place
+    int32_t pooled = 0;               // points of the pool in use
+    std::vector<Slot> slots;
     int32_t first = -1;
     int32_t last = -1;
 };
@@ -52,31 +69,39 @@ uint64_t Pair(int32_t a, int32_t b) {
 }
 
 uint64_t PaintHash(const PointListPaint& p) {
-    uint64_t h = Mix(reinterpret_cast<uintptr_t>(p.pixels), reinterpret_cast<uintptr_t>(p.dirty));
-    h = Mix(h, Pair(p.stride, p.height));
-    h = Mix(h, Pair(p.bits_per_pixel, p.pen));
-    h = Mix(h, Pair(p.colour, p.fill_colour));
-    h = Mix(h, Pair(p.offset, p.count * 2 + p.filled));
-    // Four points a step, read as two words, in two independent products; Mix then folds their
-    // high bits down.
+    // The fields start four independent products, which the points then continue.
+    uint64_t a = Mix(reinterpret_cast<uintptr_t>(p.pixels), Pair(p.colour, p.fill_colour));
+    uint64_t b = Mix(reinterpret_cast<uintptr_t>(p.dirty), Pair(p.offset, p.count * 2 + p.filled));
+    uint64_t c = Mix(Pair(p.stride, p.height), 3);
+    uint64_t d = Mix(Pair(p.bits_per_pixel, p.pen), 4);
+    // Eight points a step, read as two 16-byte vectors (each load checked once in instrumented
+    // builds), in four independent products; Mix then folds their high bits down.
+    typedef uint64_t Words __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(p.points);
     const size_t size = static_cast<size_t>(p.count > 0 ? p.count : 0) * sizeof(Point);
-    uint64_t a = 1, b = 2;
     size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        uint64_t u, v;
+    for (; i + 32 <= size; i += 32) {
+        Words u, v;
         std::memcpy(&u, bytes + i, sizeof u);
-        std::memcpy(&v, bytes + i + 8, sizeof v);
-        a = (a ^ u) * 0x9E3779B97F4A7C15u;
-        b = (b ^ v) * 0xC2B2AE3D27D4EB4Fu;
+        std::memcpy(&v, bytes + i + 16, sizeof v);
+        a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
+        b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
+        c = (c ^ v[0]) * 0x165667B19E3779F9u;
+        d = (d ^ v[1]) * 0xD6E8FEB86659FD93u;
+    }
+    if (i + 16 <= size) {
+        Words u;
+        std::memcpy(&u, bytes + i, sizeof u);
+        a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
+        b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
+        i += 16;
     }
     for (; i < size; i += sizeof(Point)) {
         uint32_t u;
         std::memcpy(&u, bytes + i, sizeof u);
         a = (a ^ u) * 0x9E3779B97F4A7C15u;
     }
-    h = Mix(Mix(h, a), b);
-    return h;
+    return Mix(Mix(a, b), Mix(c, d));
 }
 
 bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
@@ -95,27 +120,25 @@ bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
 }
 
 void Unlink(PaintLog& log, int32_t i) {
-    LoggedPaint& e = log.paints[i];
-    if (e.previous >= 0) log.paints[e.previous].next = e.next;
+    const Link e = log.links[i];
+    if (e.previous >= 0) log.links[e.previous].next = e.next;
     else log.first = e.next;
-    if (e.next >= 0) log.paints[e.next].previous = e.previous;
+    if (e.next >= 0) log.links[e.next].previous = e.previous;
     else log.last = e.previous;
 }
 
 void Append(PaintLog& log, int32_t i) {
-    LoggedPaint& e = log.paints[i];
-    e.previous = log.last;
-    e.next = -1;
-    if (log.last >= 0) log.paints[log.last].next = i;
+    log.links[i] = {log.last, -1};
+    if (log.last >= 0) log.links[log.last].next = i;
     else log.first = i;
     log.last = i;
 }
 
 // Empties the log without painting.
 void ClearLog(PaintLog& log) {
-    for (const LoggedPaint& e : log.paints) log.slots[e.slot] = -1;
-    log.paints.clear();
-    log.points.clear();
+    for (int32_t i = 0; i < log.logged; ++i) log.slots[log.paints[i].slot].paint = -1;
+    log.logged = 0;
+    log.pooled = 0;
     log.first = log.last = -1;
 }
 
@@ -136,17 +159,23 @@ void QueuePaint(const PointListPaint& paint) {
         return;
     }
     if (log.slots.empty()) {
-        log.paints.reserve(kLogPaints);
-        log.points.reserve(kLogPoints);
-        log.slots.assign(kSlots, -1);
+        log.paints = std::make_unique<LoggedPaint[]>(kLogPaints);
+        log.links = std::make_unique<Link[]>(kLogPaints);
+        log.points = std::make_unique<Point[]>(kLogPoints);
+        log.slots.assign(kSlots, {-1, 0});
     }
-    // Repeats of the paint recorded last are the commonest: they change nothing.
-    if (log.last >= 0 && SamePaint(log.paints[log.last].paint, paint)) return;
     const int count = paint.count > 0 ? paint.count : 0;
     const uint64_t hash = PaintHash(paint);
+    // Repeats of the paint recorded last are the commonest: they change nothing.
+    if (log.last >= 0 && log.paints[log.last].hash == hash &&
+        SamePaint(log.paints[log.last].paint, paint)) {
+        return;
+    }
+    const auto tag = static_cast<uint32_t>(hash >> 32);
     uint32_t slot = static_cast<uint32_t>(hash) & (kSlots - 1);
-    for (; log.slots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
-        const int32_t i = log.slots[slot];
+    for (; log.slots[slot].paint >= 0; slot = (slot + 1) & (kSlots - 1)) {
+        if (log.slots[slot].tag != tag) continue;
+        const int32_t i = log.slots[slot].paint;
         const LoggedPaint& e = log.paints[i];
         if (e.hash == hash && SamePaint(e.paint, paint)) {
             // A later copy of a recorded paint: only this copy will be painted, here in the order.
@@ -155,22 +184,23 @@ void QueuePaint(const PointListPaint& paint) {
             return;
         }
     }
-    if (log.paints.size() == kLogPaints || log.points.size() + count > kLogPoints) {
+    if (log.logged == kLogPaints || log.pooled + count > kLogPoints) {
         FlushPaints();
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     }
-    const Point* copy = log.points.data() + log.points.size();
-    log.points.insert(log.points.end(), paint.points, paint.points + count);
-    const auto i = static_cast<int32_t>(log.paints.size());
-    log.paints.push_back({paint, hash, slot, -1, -1});
-    log.paints.back().paint.points = copy;
-    log.slots[slot] = i;
+    Point* copy = log.points.get() + log.pooled;
+    if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
+    log.pooled += count;
+    const int32_t i = log.logged++;
+    log.paints[i] = {paint, hash, slot};
+    log.paints[i].paint.points = copy;
+    log.slots[slot] = {i, tag};
     Append(log, i);
 }
 
 void FlushPaints() {
     PaintLog& log = paint_log;
-    for (int32_t i = log.first; i >= 0; i = log.paints[i].next) PaintPointList(log.paints[i].paint);
+    for (int32_t i = log.first; i >= 0; i = log.links[i].next) PaintPointList(log.paints[i].paint);
     ClearLog(log);
 }
 

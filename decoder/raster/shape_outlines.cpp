@@ -11,6 +11,48 @@ Point ScreenPoint(int32_t x, int32_t y) {
 
 }  // namespace
 
+EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, bool plain) {
+    int32_t ra;
+    int32_t rb;
+    double phi = 0;
+    if (shape.shape_type == ShapeType::Circle) {
+        const int32_t d = shape.diameter;
+        ra = rb = d < 2 ? 1 : d / 2;
+    } else {
+        ra = RoundHalfAway(static_cast<uint16_t>(shape.width) * 0.5);
+        rb = RoundHalfAway(static_cast<uint16_t>(shape.height) * 0.5);
+        if (ra < 1) ra = 1;
+        if (rb < 1) rb = 1;
+        phi = shape.rotation * DegreesToRadians;
+    }
+    EllipseRows r;
+    if (!plain && phi == 0) {
+        // At no turn the sine is 0 and the cosine 1, so a is 0 and theta a quarter turn, whose
+        // sine rounds to 1: the extent is b itself.
+        r.c = 1;
+        r.s = 0;
+        r.e = rb;
+    } else {
+        r.c = std::cos(phi);
+        r.s = std::sin(phi);
+        const double a = r.s * ra;
+        const double b = r.c * rb;
+        const double theta = std::atan2(b, a);
+        r.e = std::fabs(a * std::cos(theta) + b * std::sin(theta));
+    }
+    r.n = RoundHalfAway(r.e);
+    r.ra2 = static_cast<double>(ra) * ra;
+    r.rb2 = static_cast<double>(rb) * rb;
+    r.q = r.s * r.s * r.ra2 + r.c * r.c * r.rb2;
+    r.delta = r.rb2 - r.ra2;
+    r.p = r.rb2 * r.ra2;
+    r.x0 = RoundHalfAway(-(r.e * r.s * r.delta * r.c) / r.q);
+    r.cx = shape.x;
+    r.cy = surface_height - 1 - shape.y;
+    r.step = r.e / r.n;
+    return r;
+}
+
 RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height) {
     int32_t w;
     int32_t h;

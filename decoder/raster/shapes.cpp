@@ -8,21 +8,105 @@
 
 namespace kova {
 
+namespace {
+
+// TraceSolidLine of a segment between neighbouring rows (b.y is a.y + 1 or a.y - 1), with its
+// charge added to work instead of made. The walk moves along the row and its error reaches zero
+// halfway, at half the row's extent rounded up, where it steps once to the other row; at an
+// extent of one or none the two ends are all.
+[[gnu::always_inline]] inline int TraceRowStep(Point a, Point b, Point* out, int room,
+                                               uint64_t& work) {
+    if (room <= 0) return 0;
+    const int32_t dx = b.x - a.x;
+    const int32_t adx = dx < 0 ? -dx : dx;
+    if (adx <= 1) {
+        work += kTraceWork + 2 * kTraceStepWork;
+        StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
+        if (room == 1) return 1;
+        StorePoint(out + 1, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
+        return 2;
+    }
+    work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(adx) + 1);
+    const int32_t n = adx < room ? adx + 1 : room;
+    const int32_t half = (adx + 1) / 2;
+    // Unsigned, so that instrumented builds need not check the steps; only the low 16 bits stay.
+    const uint32_t sx = dx > 0 ? 1u : ~0u;
+    auto x = static_cast<uint32_t>(a.x);
+    int32_t i = 0;
+    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(a.y));
+    for (; i < n; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(b.y));
+    return n;
+}
+
+// The outline segment by segment, each charged by itself.
+int TraceEllipseBySegments(const ShapeRecord& shape, int32_t surface_height, Point* out,
+                           int room) {
+    int used = 0;
+    ForEachEllipseSegment(shape, surface_height, [&](Point a, Point b) {
+        used += TraceSolidLine(a, b, out + used, room - used);
+    });
+    return used;
+}
+
+}  // namespace
+
+int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* out, int room) {
+    const EllipseRows r = StartEllipseRows(shape, surface_height, false);
+    // Every segment joins neighbouring rows unless a row wraps around the 16-bit coordinates.
+    if (r.cy + static_cast<int64_t>(r.n) > INT16_MAX || r.cy - static_cast<int64_t>(r.n) < INT16_MIN) {
+        return TraceEllipseBySegments(shape, surface_height, out, room);
+    }
+    if (r.n <= 0) return 0;
+    uint64_t work = kEllipseRowWork * static_cast<uint64_t>(r.n);
+    const auto at = [](int32_t x, int32_t y) {
+        return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    };
+    double v = r.e;
+    int32_t prev_left = r.x0;
+    int32_t prev_right = r.x0;
+    int32_t prev_row = r.n;
+    int used = 0;
+    // Once the list is full no segment stores or charges anything more.
+    for (int32_t k = r.n - 1; k >= 0 && used < room; --k) {
+        int32_t left;
+        int32_t right;
+        NextEllipseRow(r, v, left, right);
+        used += TraceRowStep(at(r.cx + prev_left, r.cy + prev_row), at(r.cx + left, r.cy + k),
+                             out + used, room - used, work);
+        used += TraceRowStep(at(r.cx + prev_right, r.cy + prev_row), at(r.cx + right, r.cy + k),
+                             out + used, room - used, work);
+        used += TraceRowStep(at(r.cx - prev_left, r.cy - prev_row), at(r.cx - left, r.cy - k),
+                             out + used, room - used, work);
+        used += TraceRowStep(at(r.cx - prev_right, r.cy - prev_row), at(r.cx - right, r.cy - k),
+                             out + used, room - used, work);
+        prev_left = left;
+        prev_right = right;
+        prev_row = k;
+    }
+    // One charge for the whole outline is the same as its pieces one by one when all of them
+    // fit; otherwise the pieces are charged again one by one, which charges those that fit.
+    if (!FrameWorkSpent() && work <= FrameWorkBudget() - FrameWorkCharged() && ChargeWork(work)) {
+        return used;
+    }
+    return TraceEllipseBySegments(shape, surface_height, out, room);
+}
+
 int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     Point list[ScratchPointCapacity];  // the outline, collected apart from the shared list
     int used = 0;
-    int dashPhase = 0;
     const DashPattern pattern = LinePattern(context, style);
-    // A solid outline's segments, a few pixels each, are traced inline, four to a row.
     const bool solid = pattern.on == 1 && pattern.off == 0 && style.line_type != 2 &&
                        !StraightforwardPaths();
-    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
-                                                           __attribute__((always_inline)) {
-        const int room = ScratchPointCapacity - used;
-        used += solid ? TraceSolidLine(a, b, list + used, room)
-                      : TracePatternedLine(context, style, pattern, a, b, list + used, room,
-                                           dashPhase);
-    });
+    if (solid) {
+        used = TraceSolidEllipse(shape.shape, context.height, list, ScratchPointCapacity);
+    } else {
+        int dashPhase = 0;
+        ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
+                                                               __attribute__((always_inline)) {
+            used += TracePatternedLine(context, style, pattern, a, b, list + used,
+                                       ScratchPointCapacity - used, dashPhase);
+        });
+    }
     DrawPointList(context, style, list, used);
     return 0;
 }

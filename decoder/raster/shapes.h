@@ -36,67 +36,72 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
 constexpr int PolygonOutlineCapacity = 2 * (255 + 3) + 1;
 int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out);
 
+// The rows of a circle's or ellipse's outline: the centre on screen, the n rows of each half and
+// the horizontal offset x0 of the extreme row, with what each row's offsets are computed from.
+struct EllipseRows {
+    int32_t cx;
+    int32_t cy;
+    int32_t n;
+    int32_t x0;
+    double s;  // sine and cosine of the turn
+    double c;
+    double ra2;  // squared semi-axes
+    double rb2;
+    double q;
+    double delta;
+    double p;
+    double step;  // of the vertical offset from row to row
+    double e;     // the vertical half-extent, where the offset starts
+};
+
+// plain: the turn's sine and cosine and the extent are always computed by the trigonometric
+// functions; otherwise an unturned outline takes their exact values at a turn of 0 directly.
+EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, bool plain);
+
+// Moves the vertical offset v on by a row and gives the outline's left and right offsets there.
+[[gnu::always_inline]] inline void NextEllipseRow(const EllipseRows& r, double& v, int32_t& left,
+                                                  int32_t& right) {
+    v = v - r.step;
+    const double u = v * r.s;
+    const double w = v * r.c;
+    const double t = r.delta * u * r.c;
+    const double root = std::sqrt(t * t - (u * u * r.rb2 + w * w * r.ra2 - r.p) * r.q);
+    left = RoundHalfAway((-t - root) / r.q);
+    right = RoundHalfAway((root - t) / r.q);
+}
+
 // Hands visit(a, b) the segments of a circle's or ellipse's outline in drawing order: for every
 // row of the lower half, from the extreme row towards the centre, the left and the right
 // segment, then their mirror images through the centre.
 template <class Visit>
 void ForEachEllipseSegment(const ShapeRecord& shape, int32_t surface_height, Visit&& visit) {
-    int32_t ra;
-    int32_t rb;
-    double phi = 0;
-    if (shape.shape_type == ShapeType::Circle) {
-        const int32_t d = shape.diameter;
-        ra = rb = d < 2 ? 1 : d / 2;
-    } else {
-        ra = RoundHalfAway(static_cast<uint16_t>(shape.width) * 0.5);
-        rb = RoundHalfAway(static_cast<uint16_t>(shape.height) * 0.5);
-        if (ra < 1) ra = 1;
-        if (rb < 1) rb = 1;
-        phi = shape.rotation * DegreesToRadians;
-    }
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    const double a = s * ra;
-    const double b = c * rb;
-    const double theta = std::atan2(b, a);
-    const double e = std::fabs(a * std::cos(theta) + b * std::sin(theta));  // vertical half-extent
-    const int32_t n = RoundHalfAway(e);
-    if (n > 0 && !ChargeWork(kEllipseRowWork * static_cast<uint64_t>(n))) return;
-
-    const double ra2 = static_cast<double>(ra) * ra;
-    const double rb2 = static_cast<double>(rb) * rb;
-    const double q = s * s * ra2 + c * c * rb2;
-    const double delta = rb2 - ra2;
-    const double p = rb2 * ra2;
-    const int32_t x0 = RoundHalfAway(-(e * s * delta * c) / q);
-
-    const int32_t cx = shape.x;
-    const int32_t cy = surface_height - 1 - shape.y;
+    const EllipseRows r = StartEllipseRows(shape, surface_height, true);
+    if (r.n > 0 && !ChargeWork(kEllipseRowWork * static_cast<uint64_t>(r.n))) return;
     const auto at = [](int32_t x, int32_t y) {
         return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
     };
     // Row k uses the vertical offset v, which the repeated step brings to e * k / n.
-    const double step = e / n;
-    double v = e;
-    int32_t prev_left = x0;
-    int32_t prev_right = x0;
-    int32_t prev_row = n;
-    for (int32_t k = n - 1; k >= 0; --k) {
-        v = v - step;
-        const double u = v * s;
-        const double w = v * c;
-        const double t = delta * u * c;
-        const double root = std::sqrt(t * t - (u * u * rb2 + w * w * ra2 - p) * q);
-        const int32_t left = RoundHalfAway((-t - root) / q);
-        const int32_t right = RoundHalfAway((root - t) / q);
-        visit(at(cx + prev_left, cy + prev_row), at(cx + left, cy + k));
-        visit(at(cx + prev_right, cy + prev_row), at(cx + right, cy + k));
-        visit(at(cx - prev_left, cy - prev_row), at(cx - left, cy - k));
-        visit(at(cx - prev_right, cy - prev_row), at(cx - right, cy - k));
+    double v = r.e;
+    int32_t prev_left = r.x0;
+    int32_t prev_right = r.x0;
+    int32_t prev_row = r.n;
+    for (int32_t k = r.n - 1; k >= 0; --k) {
+        int32_t left;
+        int32_t right;
+        NextEllipseRow(r, v, left, right);
+        visit(at(r.cx + prev_left, r.cy + prev_row), at(r.cx + left, r.cy + k));
+        visit(at(r.cx + prev_right, r.cy + prev_row), at(r.cx + right, r.cy + k));
+        visit(at(r.cx - prev_left, r.cy - prev_row), at(r.cx - left, r.cy - k));
+        visit(at(r.cx - prev_right, r.cy - prev_row), at(r.cx - right, r.cy - k));
         prev_left = left;
         prev_right = right;
         prev_row = k;
     }
 }
+
+// What ForEachEllipseSegment with TraceSolidLine on each segment stores at out (at most room
+// points) and charges, found row by row with one charge for the whole outline where the budget
+// has room for it; returns the number of points stored.
+int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* out, int room);
 
 }  // namespace kova

@@ -7,6 +7,7 @@
 
 #include "raster/element_drawer.h"
 #include "raster/pixels.h"
+#include "raster/work_budget.h"
 #include "support/points.h"
 
 namespace kova {
@@ -161,6 +162,56 @@ TEST(TraceLine, DottedLinesDrawCirclesEverySoManyPositionsAndStoreNothing) {
         EXPECT_EQ(dot.shadow, 0);
         EXPECT_EQ(dot.style_present, 0);
     }
+}
+
+// Records the dot and charges for it as a drawn circle would, so that a small budget runs out
+// part of the way along a line.
+const DrawingElement* RecordChargedDot(RenderContext&, const DrawingElement* element) {
+    if (ChargeWork(1000)) Dots().push_back(*element);
+    return element->next;
+}
+
+TEST(TraceLine, DottedRunsDrawTheDotsOfThePositionByPositionWalk) {
+    std::mt19937 random(20261223);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    SetElementDrawer(RecordChargedDot);
+    for (int round = 0; round < 5000; ++round) {
+        Surface s;
+        s.options.line_width[1] = uniform(0, 3);
+        ElementStyle style{};
+        style.line_type = 2;
+        style.width_class = static_cast<uint8_t>(uniform(0, 1));
+        const int reach = round % 10 == 0 ? 30000 : 60;
+        const Point a{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const Point b{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const int start = uniform(0, 8) == 0 ? uniform(-2, 12) : uniform(0, 9);
+        // Unmetered, or a budget that runs out after a few dots.
+        const bool metered = uniform(0, 1);
+        const uint64_t left = static_cast<uint64_t>(uniform(0, 40000));
+        const auto run = [&](uint8_t straightforward, int& phase) {
+            StraightforwardPaths() = straightforward;
+            StartFrameWork(false);
+            if (metered) ChargeWork(kFrameWorkBudget - left);
+            else StopFrameWork();
+            Dots().clear();
+            EXPECT_EQ(TraceLine(s.context, style, a, b, nullptr, 0, phase), 0);
+            std::vector<Point> centres;
+            for (const DrawingElement& dot : Dots()) centres.push_back({dot.shape.x, dot.shape.y});
+            return centres;
+        };
+        int slow_phase = start;
+        const std::vector<Point> slow = run(1, slow_phase);
+        const uint64_t slow_charged = FrameWorkCharged();
+        int fast_phase = start;
+        const std::vector<Point> fast = run(0, fast_phase);
+        ASSERT_EQ(fast, slow) << "round " << round;
+        ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
+        ASSERT_EQ(FrameWorkCharged(), slow_charged) << "round " << round;
+    }
+    StopFrameWork();
+    SetElementDrawer(nullptr);
 }
 
 TEST(TraceLine, DottedLinesIgnoreTheRoom) {

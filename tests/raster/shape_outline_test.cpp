@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
+#include "raster/line.h"
+#include "raster/point_list.h"
 #include "raster/shapes.h"
 #include "raster/transform.h"
 #include "support/points.h"
@@ -82,6 +86,65 @@ TEST(EllipseOutline, EllipsesSpanTheirVerticalExtentInRows) {
     EXPECT_EQ(upright[0].a, (Point{30, 59}));
     EXPECT_EQ(upright[36].b, (Point{25, 49}));
     EXPECT_EQ(upright[37].b, (Point{35, 49}));
+}
+
+// The solid outline traced a segment at a time, each segment charged by itself.
+std::vector<Point> SolidEllipseBySegments(const ShapeRecord& shape, int32_t height, int room) {
+    std::vector<Point> out(static_cast<size_t>(room));
+    int used = 0;
+    ForEachEllipseSegment(shape, height, [&](Point a, Point b) {
+        used += TraceSolidLine(a, b, out.data() + used, room - used);
+    });
+    out.resize(static_cast<size_t>(used));
+    return out;
+}
+
+std::vector<Point> SolidEllipse(const ShapeRecord& shape, int32_t height, int room) {
+    std::vector<Point> out(static_cast<size_t>(room));
+    out.resize(static_cast<size_t>(TraceSolidEllipse(shape, height, out.data(), room)));
+    return out;
+}
+
+TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
+    std::mt19937 random(845);
+    const auto pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    for (int trial = 0; trial < 4000; ++trial) {
+        ShapeRecord shape = ShapeAt(pick(0, 1) ? ShapeType::Circle : ShapeType::Ellipse,
+                                    static_cast<int16_t>(pick(-40, 360)),
+                                    static_cast<int16_t>(pick(-40, 280)));
+        shape.diameter = static_cast<uint8_t>(pick(0, 255));
+        // Mostly small outlines, some wide or tall beyond the list, some far out where rows
+        // wrap around the 16-bit coordinates.
+        const int most = pick(0, 3) ? 40 : 65535;
+        shape.width = static_cast<int16_t>(pick(0, most));
+        shape.height = static_cast<int16_t>(pick(0, most));
+        shape.rotation = static_cast<int16_t>(pick(0, 2) ? 0 : pick(-400, 400));
+        if (pick(0, 9) == 0) shape.y = static_cast<int16_t>(pick(0, 1) ? 32700 : -32700);
+        if (pick(0, 9) == 0) shape.x = static_cast<int16_t>(pick(0, 1) ? 32760 : -32760);
+        const int32_t height = pick(1, 300);
+        const int room = pick(0, 3) ? ScratchPointCapacity : pick(0, 40);
+        // Unmetered, or a budget with room for all, for none, or running out part of the way.
+        const int metering = pick(0, 3);
+        const uint64_t left = metering == 1 ? kFrameWorkBudget : static_cast<uint64_t>(pick(0, 20000));
+        const auto start = [&] {
+            StartFrameWork(false);
+            if (metering == 0) StopFrameWork();
+            else ChargeWork(kFrameWorkBudget - left);
+        };
+        start();
+        const std::vector<Point> expected = SolidEllipseBySegments(shape, height, room);
+        const uint64_t expected_charged = FrameWorkCharged();
+        const bool expected_spent = FrameWorkSpent();
+        start();
+        const std::vector<Point> traced = SolidEllipse(shape, height, room);
+        const std::string where = "trial " + std::to_string(trial);
+        ASSERT_EQ(traced, expected) << where;
+        ASSERT_EQ(FrameWorkCharged(), expected_charged) << where;
+        ASSERT_EQ(FrameWorkSpent(), expected_spent) << where;
+    }
+    StopFrameWork();
 }
 
 std::vector<Point> Outline(const RectangleOutline& outline) {
