@@ -85,28 +85,41 @@ int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* o
     }
     // One charge for the whole outline is the same as its pieces one by one when all of them
     // fit; otherwise the pieces are charged again one by one, which charges those that fit.
-    if (!FrameWorkSpent() && work <= FrameWorkBudget() - FrameWorkCharged() && ChargeWork(work)) {
-        return used;
-    }
+    if (ChargeWorkIfAllFit(work)) return used;
     return TraceEllipseBySegments(shape, surface_height, out, room);
 }
 
-int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
-    Point list[ScratchPointCapacity];  // the outline, collected apart from the shared list
+namespace {
+
+// A patterned outline, collected apart from the shared list: a dotted one draws each dot as a
+// Circle, whose own outline is collected while this one is.
+void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
+                          const DashPattern& pattern) {
+    Point list[ScratchPointCapacity];
     int used = 0;
+    int dashPhase = 0;
+    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
+                                                           __attribute__((always_inline)) {
+        used += TracePatternedLine(context, style, pattern, a, b, list + used,
+                                   ScratchPointCapacity - used, dashPhase);
+    });
+    DrawPointList(context, style, list, used);
+}
+
+}  // namespace
+
+int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = pattern.on == 1 && pattern.off == 0 && style.line_type != 2 &&
                        !StraightforwardPaths();
-    if (solid) {
-        used = TraceSolidEllipse(shape.shape, context.height, list, ScratchPointCapacity);
-    } else {
-        int dashPhase = 0;
-        ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
-                                                               __attribute__((always_inline)) {
-            used += TracePatternedLine(context, style, pattern, a, b, list + used,
-                                       ScratchPointCapacity - used, dashPhase);
-        });
+    if (!solid) {
+        DrawPatternedEllipse(context, shape, style, pattern);
+        return 0;
     }
+    // A solid outline draws nothing while it is traced, so one list per thread serves them all:
+    // kept off the stack, which the address sanitizer would mark and clear at every call.
+    thread_local Point list[ScratchPointCapacity];
+    const int used = TraceSolidEllipse(shape.shape, context.height, list, ScratchPointCapacity);
     DrawPointList(context, style, list, used);
     return 0;
 }

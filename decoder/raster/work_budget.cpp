@@ -43,6 +43,13 @@ bool ChargeWorkTimes(uint64_t units, uint64_t count) {
     return false;
 }
 
+bool ChargeWorkIfAllFit(uint64_t units) {
+    if (!work.metered) return true;
+    if (work.spent || units > work.budget - work.charged) return false;
+    work.charged += units;
+    return true;
+}
+
 bool FrameWorkSpent() { return work.metered && work.spent; }
 
 uint64_t FrameWorkCharged() { return work.charged; }

@@ -82,6 +82,11 @@ bool ChargeWork(uint64_t units);
 // the pieces that fit are charged, and false once one is refused.
 bool ChargeWorkTimes(uint64_t units, uint64_t count);
 
+// Charges units when all of them fit, as ChargeWork would; otherwise charges nothing, leaves the
+// frame's account untouched (not spent) and returns false, so that the caller can charge the same
+// work piece by piece instead.
+bool ChargeWorkIfAllFit(uint64_t units);
+
 // True once a charge of the current frame was refused.
 bool FrameWorkSpent();
 

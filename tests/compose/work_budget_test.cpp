@@ -76,6 +76,23 @@ TEST(ChargeWorkTimes, ChargesThePiecesThatFitAsSingleChargesWould) {
     EXPECT_TRUE(ChargeWorkTimes(kFrameWorkBudget, 3));  // unmetered
 }
 
+// A charge that does not fit whole is refused without spending the frame, so the same work can
+// still be charged piece by piece; one that fits is an ordinary charge.
+TEST(ChargeWorkIfAllFit, RefusesWithoutSpendingTheFrame) {
+    StartFrameWork(false);
+    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 100));
+    EXPECT_FALSE(ChargeWorkIfAllFit(101));
+    EXPECT_FALSE(FrameWorkSpent());
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 100);
+    EXPECT_TRUE(ChargeWork(60));  // the pieces that fit are still charged
+    EXPECT_TRUE(ChargeWorkIfAllFit(40));  // exactly what is left
+    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
+    EXPECT_FALSE(ChargeWork(1));
+    EXPECT_FALSE(ChargeWorkIfAllFit(0));  // a spent frame refuses even nothing
+    StopFrameWork();
+    EXPECT_TRUE(ChargeWorkIfAllFit(2 * kFrameWorkBudget));  // unmetered
+}
+
 // A solid stroke of pen 1 (width class 0: painted in its fill colour) across row y (y-up) from
 // x0 to x1.
 DrawingElement Row(Point* points, int x0, int x1, int y, uint8_t colour) {
