@@ -6,12 +6,12 @@
 //
 // The charges are computed from the drawing, the settings and the surface alone (never from time,
 // memory or the code paths taken), so every build draws the same frames. A unit is at most about
-// 0.08 nanoseconds of a release build and 0.23 nanoseconds of a fuzzing build (address, undefined
-// behaviour and coverage instrumentation). The weights below were measured in
-// both on hostile drawings that each do one kind of work until the budget ends them, most of them
-// animated drawings whose draws all differ (benchmarks/worst holds them): each kind is weighted so
-// that it costs no more per unit in the fuzzing build than the slowest, pens' stamps, whose weights
-// follow their measured cost of a point and of a row.
+// 0.16 nanoseconds of a fuzzing build (address, undefined behaviour and coverage instrumentation)
+// and about a third of that in a release build. The weights below were measured in the fuzzing
+// build on hostile drawings that each do one kind of work until the budget ends them, most of
+// them animated drawings whose draws nearly all differ (benchmarks/worst holds them): long strokes
+// in each pen, arcs, ellipses, fills, masks, and copies of tiny shapes, where the fixed work of
+// each painted list dominates. Each kind is weighted so that none costs more per unit there.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,10 @@ namespace kova {
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
 // first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
-// a quarter of a second in a release build and about 0.7 seconds in a fuzzing build, within the
-// two seconds it allows a decode with room for a loaded machine.
-constexpr uint64_t kFirstFrameWorkBudget = 180'000'000;
-constexpr uint64_t kFrameWorkBudget = 60'000'000;
+// a second in a fuzzing build, half the two seconds it allows a decode, which leaves room for a
+// loaded machine, and about a third of that in a release build.
+constexpr uint64_t kFirstFrameWorkBudget = 300'000'000;
+constexpr uint64_t kFrameWorkBudget = 100'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
@@ -41,19 +41,20 @@ constexpr uint64_t kListStepWork = 16;
 // Each traced line or arc, each step of a traced line, each step of an arc's circle walk (which
 // tests every quadrant) and each row of an ellipse's outline (four segments); an arc also
 // finds its centre and quadrant bounds first.
-constexpr uint64_t kTraceWork = 160;
+constexpr uint64_t kTraceWork = 220;
 constexpr uint64_t kArcWork = 800;
 constexpr uint64_t kTraceStepWork = 20;
 constexpr uint64_t kWalkStepWork = 80;
 constexpr uint64_t kEllipseRowWork = 10;
 // Each vertex of a polygon's or star's outline.
 constexpr uint64_t kVertexWork = 400;
-// Each painted point list; each point it stamps, and more for a pen wider than one pixel, whose
-// stamp is a shape rather than one pixel; each row of a stamp on the surface, and each of its up
-// to w positions (a width-w pen has w rows).
-constexpr uint64_t kPaintWork = 320;
+// Each painted point list, whose fixed work (its record in the paint log, its set-up, its dirty
+// rectangle) is what copies of tiny shapes spend most on; each point it stamps, and more for a pen
+// wider than one pixel, whose stamp is a shape rather than one pixel; each row of a stamp on the
+// surface, and each of its up to w positions (a width-w pen has w rows).
+constexpr uint64_t kPaintWork = 3000;
 constexpr uint64_t kStampPointWork = 120;
-constexpr uint64_t kWidePenPointWork = 80;
+constexpr uint64_t kWidePenPointWork = 210;
 constexpr uint64_t kStampRowWork = 30;
 constexpr uint64_t kStampWork = 2;
 // A fill: each point of its outline, and each row and each mask byte (eight pixels) of the region
