@@ -65,13 +65,14 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     case ElementKind::Stroke:
     case ElementKind::Shape: {
         if (!DrawEnabled()) return element->next;
-        // Only strokes and shapes are drawn from a private copy with a resolved style.
-        DrawingElement copy = *element;
-        ElementStyle style = {};
+        // Strokes and shapes are drawn with a resolved style, which the drawing may change; the
+        // element itself is only read. Every field of the style is set here or by ResolveStyle,
+        // so it is not zeroed first (a zeroed local is a checked memset in instrumented builds).
+        ElementStyle style;
         style.kind = static_cast<int32_t>(styled ? element->kind : ElementKind::Stroke);
         ResolveStyle(context, *element, style);
-        if (element->kind == ElementKind::Stroke) DrawStroke(context, copy, style);
-        else DrawShape(context, copy, style);
+        if (element->kind == ElementKind::Stroke) DrawStroke(context, *element, style);
+        else DrawShape(context, *element, style);
         return element->next;
     }
     case ElementKind::Instance:

@@ -7,9 +7,9 @@
 
 namespace kova {
 
-// copy is the dispatcher's private copy of the element.
-const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy, ElementStyle& style);
-const DrawingElement* DrawShape(RenderContext& context, DrawingElement& copy, ElementStyle& style);
+// copy is the element to draw (a placed copy, or the element itself) and style its resolved style.
+const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& copy, ElementStyle& style);
+const DrawingElement* DrawShape(RenderContext& context, const DrawingElement& copy, ElementStyle& style);
 // The two shape types DrawShape draws itself; both return 0.
 int DrawDot(RenderContext& context, const DrawingElement& copy, ElementStyle& style);
 int DrawGrid(RenderContext& context, const DrawingElement& copy, ElementStyle& style);

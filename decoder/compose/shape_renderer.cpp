@@ -6,7 +6,7 @@
 
 namespace kova {
 
-const DrawingElement* DrawShape(RenderContext& context, DrawingElement& copy, ElementStyle& style) {
+const DrawingElement* DrawShape(RenderContext& context, const DrawingElement& copy, ElementStyle& style) {
     switch (copy.shape.shape_type) {
     case ShapeType::Circle:
     case ShapeType::Ellipse:

@@ -60,7 +60,7 @@ void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementSt
 
 }  // namespace
 
-const DrawingElement* DrawStroke(RenderContext& context, DrawingElement& copy,
+const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& copy,
                                  ElementStyle& style) {
     const StrokeRecord& stroke = copy.stroke;
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));

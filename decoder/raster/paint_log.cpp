@@ -116,7 +116,30 @@ bool SamePaint(const PointListPaint& a, const PointListPaint& b) {
     // as bytes, which for points of two 16-bit fields with no padding is comparing the points.
     static_assert(sizeof(Point) == 4);
     if (a.points[0].x != b.points[0].x || a.points[0].y != b.points[0].y) return false;
+    if (a.count == 1) return true;
     return std::memcmp(a.points + 1, b.points + 1, static_cast<size_t>(a.count - 1) * sizeof(Point)) == 0;
+}
+
+// Field by field: a whole-struct copy is one range-checked call in instrumented builds, dearer
+// than the fields' own loads and stores. The points are left to the caller.
+void CopyPaint(PointListPaint& to, const PointListPaint& from) {
+    to.pixels = from.pixels;
+    to.dirty = from.dirty;
+    to.stride = from.stride;
+    to.height = from.height;
+    to.bits_per_pixel = from.bits_per_pixel;
+    to.pen = from.pen;
+    to.colour = from.colour;
+    to.filled = from.filled;
+    to.fill_colour = from.fill_colour;
+    to.offset = from.offset;
+    to.box.x0 = from.box.x0;
+    to.box.y0 = from.box.y0;
+    to.box.x1 = from.box.x1;
+    to.box.y1 = from.box.y1;
+    to.box.empty = from.box.empty;
+    to.box.across_surface = from.box.across_surface;
+    to.count = from.count;
 }
 
 void Unlink(PaintLog& log, int32_t i) {
@@ -189,11 +212,15 @@ void QueuePaint(const PointListPaint& paint) {
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
     }
     Point* copy = log.points.get() + log.pooled;
-    if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
+    if (count == 1) copy[0] = paint.points[0];
+    else if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
     log.pooled += count;
     const int32_t i = log.logged++;
-    log.paints[i] = {paint, hash, slot};
-    log.paints[i].paint.points = copy;
+    LoggedPaint& e = log.paints[i];
+    CopyPaint(e.paint, paint);
+    e.paint.points = copy;
+    e.hash = hash;
+    e.slot = slot;
     log.slots[slot] = {i, tag};
     Append(log, i);
 }

@@ -384,21 +384,42 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     FrameSlot& slot = context.frames[context.current_frame];
     const bool track = TrackDirtyRect() != 0;
 
+    // The paint is filled in field by field: a whole-struct copy or zeroing is one range-checked
+    // call in instrumented builds, dearer than the fields' own stores.
+    PointListPaint paint;
+    paint.pixels = slot.pixels;
+    paint.dirty = track ? &slot.dirty : nullptr;
+    paint.stride = context.stride;
+    paint.height = context.height;
+    paint.bits_per_pixel = context.bits_per_pixel;
+    paint.pen = pen;
+    paint.points = points;
+    paint.count = count;
+    if (style.filled) {
+        paint.box = FindOutlineBox(context, points, count);
+    } else {
+        paint.box.x0 = 0;
+        paint.box.y0 = 0;
+        paint.box.x1 = -1;
+        paint.box.y1 = -1;
+        paint.box.empty = true;
+        paint.box.across_surface = false;
+    }
+
     // The shadow pass paints only the shadows.
     const bool shadow_pass = context.shadow_pass & 1;
-    const OutlineBox box =
-        style.filled ? FindOutlineBox(context, points, count) : OutlineBox{0, 0, -1, -1, true, false};
     if (!shadow_pass || style.shadow) {
-        const uint64_t fill = style.filled ? FillWork(context, box, count) : 0;
+        const uint64_t fill = style.filled ? FillWork(context, paint.box, count) : 0;
         if (!ChargeWork(kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
                         fill)) {
             return;
         }
     }
 
-    PointListPaint paint = {slot.pixels, track ? &slot.dirty : nullptr, context.stride,
-                            context.height, context.bits_per_pixel, pen, style.colour, 0, 0, 0,
-                            box, points, count};
+    paint.colour = style.colour;
+    paint.filled = 0;
+    paint.fill_colour = 0;
+    paint.offset = 0;
     if (shadow_pass) {
         // The shadow pass paints nothing but shadows, offset down and right by twice the pen.
         if (!style.shadow) {
