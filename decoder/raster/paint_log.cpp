@@ -68,7 +68,9 @@ uint64_t Pair(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
 
-uint64_t PaintHash(const PointListPaint& p) {
+// With a place to, the points are also copied there as they are read: one pass over them, and
+// in instrumented builds plain checked stores instead of a range-checked copy call.
+uint64_t PaintHash(const PointListPaint& p, Point* to) {
     // The fields start four independent products, which the points then continue.
     uint64_t a = Mix(reinterpret_cast<uintptr_t>(p.pixels), Pair(p.colour, p.fill_colour));
     uint64_t b = Mix(reinterpret_cast<uintptr_t>(p.dirty), Pair(p.offset, p.count * 2 + p.filled));
@@ -78,12 +80,17 @@ uint64_t PaintHash(const PointListPaint& p) {
     // builds), in four independent products; Mix then folds their high bits down.
     typedef uint64_t Words __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(p.points);
+    auto* out = reinterpret_cast<unsigned char*>(to);
     const size_t size = static_cast<size_t>(p.count > 0 ? p.count : 0) * sizeof(Point);
     size_t i = 0;
     for (; i + 32 <= size; i += 32) {
         Words u, v;
         std::memcpy(&u, bytes + i, sizeof u);
         std::memcpy(&v, bytes + i + 16, sizeof v);
+        if (out) {
+            std::memcpy(out + i, &u, sizeof u);
+            std::memcpy(out + i + 16, &v, sizeof v);
+        }
         a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
         b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
         c = (c ^ v[0]) * 0x165667B19E3779F9u;
@@ -92,6 +99,7 @@ uint64_t PaintHash(const PointListPaint& p) {
     if (i + 16 <= size) {
         Words u;
         std::memcpy(&u, bytes + i, sizeof u);
+        if (out) std::memcpy(out + i, &u, sizeof u);
         a = (a ^ u[0]) * 0x9E3779B97F4A7C15u;
         b = (b ^ u[1]) * 0xC2B2AE3D27D4EB4Fu;
         i += 16;
@@ -99,6 +107,7 @@ uint64_t PaintHash(const PointListPaint& p) {
     for (; i < size; i += sizeof(Point)) {
         uint32_t u;
         std::memcpy(&u, bytes + i, sizeof u);
+        if (out) std::memcpy(out + i, &u, sizeof u);
         a = (a ^ u) * 0x9E3779B97F4A7C15u;
     }
     return Mix(Mix(a, b), Mix(c, d));
@@ -188,7 +197,11 @@ void QueuePaint(const PointListPaint& paint) {
         log.slots.assign(kSlots, {-1, 0});
     }
     const int count = paint.count > 0 ? paint.count : 0;
-    const uint64_t hash = PaintHash(paint);
+    // The points are copied into the pool's free room while they are hashed; if the paint is
+    // logged already, or the log must be flushed first, that copy is not kept.
+    Point* copy = log.points.get() + log.pooled;
+    const bool copied = log.pooled + count <= kLogPoints;
+    const uint64_t hash = PaintHash(paint, copied ? copy : nullptr);
     // Repeats of the paint recorded last are the commonest: they change nothing.
     if (log.last >= 0 && log.paints[log.last].hash == hash &&
         SamePaint(log.paints[log.last].paint, paint)) {
@@ -207,13 +220,12 @@ void QueuePaint(const PointListPaint& paint) {
             return;
         }
     }
-    if (log.logged == kLogPaints || log.pooled + count > kLogPoints) {
+    if (log.logged == kLogPaints || !copied) {
         FlushPaints();
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
+        copy = log.points.get();
+        if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
     }
-    Point* copy = log.points.get() + log.pooled;
-    if (count == 1) copy[0] = paint.points[0];
-    else if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
     log.pooled += count;
     const int32_t i = log.logged++;
     LoggedPaint& e = log.paints[i];

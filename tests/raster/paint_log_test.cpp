@@ -144,6 +144,30 @@ TEST(PaintLog, AFullLogIsFlushedAndKeepsRecording) {
     }
 }
 
+TEST(PaintLog, PaintsWhosePointsOverflowThePoolAreRecordedAfterTheFlush) {
+    // Nine bands of 25 rows, each one paint of 8000 points in its own colour: the points of the
+    // first eight fill most of the log's room, so the ninth flushes the log and is recorded in
+    // the emptied room. Every band shows its own paint's colour.
+    constexpr int kBands = 9;
+    constexpr int kRows = 25;
+    Surface s(320, kBands * kRows, 6, 1, 0xFF);
+    std::optional<PaintDeferral> deferral(std::in_place);
+    std::vector<std::vector<Point>> bands(kBands);
+    for (int b = 0; b < kBands; ++b) {
+        for (int y = b * kRows; y < (b + 1) * kRows; ++y) {
+            for (int x = 0; x < 320; ++x) bands[b].push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        }
+        QueuePaint(Stamps(s, bands[b], b + 1, false));
+    }
+    FlushPaints();
+    deferral.reset();
+    for (int b = 0; b < kBands; ++b) {
+        for (int y = b * kRows; y < (b + 1) * kRows; ++y) {
+            for (int x = 0; x < 320; x += 7) ASSERT_EQ(s.Pixel(x, y), b + 1) << x << ", " << y;
+        }
+    }
+}
+
 TEST(PaintLog, WithoutDeferringOrOnTheStraightforwardPathsPaintsAtOnce) {
     for (int straightforward = 0; straightforward < 2; ++straightforward) {
         Surface s(8, 6, 6, 1, 0xFF);
