@@ -395,16 +395,14 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     paint.pen = pen;
     paint.points = points;
     paint.count = count;
-    if (style.filled) {
-        paint.box = FindOutlineBox(context, points, count);
-    } else {
-        paint.box.x0 = 0;
-        paint.box.y0 = 0;
-        paint.box.x1 = -1;
-        paint.box.y1 = -1;
-        paint.box.empty = true;
-        paint.box.across_surface = false;
-    }
+    OutlineBox box = {0, 0, -1, -1, true, false};
+    if (style.filled) box = FindOutlineBox(context, points, count);
+    paint.box.x0 = box.x0;
+    paint.box.y0 = box.y0;
+    paint.box.x1 = box.x1;
+    paint.box.y1 = box.y1;
+    paint.box.empty = box.empty;
+    paint.box.across_surface = box.across_surface;
 
     // The shadow pass paints only the shadows.
     const bool shadow_pass = context.shadow_pass & 1;
