@@ -745,6 +745,9 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
     const bool whole_ring =
         x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2;
+    // In a box one or two pixels across every pixel touches the flooded ring, so none of its clear
+    // pixels stays unflooded and nothing is painted.
+    if (whole_ring && (x1 - x0 < 2 || y1 - y0 < 2)) return;
     if (whole_ring && x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
