@@ -358,10 +358,11 @@ typedef int32_t PointPairLanes __attribute__((vector_size(16)));
 }
 
 // Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
-// clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
-// the flood along each row's clear runs and into the rows above and below, until a sweep adds
-// nothing. That is the connected region the seed flood marks, so the same pixels stay clear and
-// are painted, one row run at a time.
+// clear pixels 4-connected to the clear ring are flooded, from each row's runs that join the
+// ring's sides, by sweeps that spread the flood along each row's clear runs and into the rows
+// above and below, until a sweep adds nothing (for a convex outline, the first). That is the
+// connected region the seed flood marks, so the same pixels stay clear and are painted, one row
+// run at a time.
 void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                   int dx, int dy, const OutlineBox& b) {
     const int width = b.x1 - b.x0 + 3;
@@ -373,7 +374,8 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     uint64_t flooded[kSmallBoxRows + 2];
     for (int y = 0; y < rows; ++y) clear[y] = 0;
     clear[kSmallBoxRows] = 0;
-    for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
+    flooded[0] = 0;
+    flooded[rows + 1] = 0;
     // Four points at a time; a last group that would run past the end is the last four points,
     // some of them marked twice, and fewer than four (at least one, which the box holds) are
     // padded with the first.
@@ -390,7 +392,17 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         for (; i + 4 <= count; i += 4) MarkFourPoints(clear, points + i, base, span);
         if (i < count) MarkFourPoints(clear, points + count - 4, base, span);
     }
-    for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
+    // The ring is clear and all of it flooded, so each row's runs from its first and its last
+    // column are flooded: the flood starts from them. The lowest run is where the sum c + 1 stops
+    // carrying; the highest lies above the row's highest outline pixel (none: the lowest run is
+    // the whole row).
+    for (int y = 0; y < rows; ++y) {
+        const uint64_t set = clear[y];
+        const uint64_t c = all & ~set;
+        const uint64_t high = set != 0 ? c & (kAllBits << (64 - __builtin_clzll(set))) : 0;
+        clear[y] = c;
+        flooded[y + 1] = (c & ~(c + 1)) | high;
+    }
     // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
     // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
     // spreads in doubling steps.
@@ -402,7 +414,6 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         }
         return (c & ~(c + s)) | down;
     };
-    flooded[rows] = spread(1, clear[rows - 1]);
     // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
     // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
     for (int pass = 0, grew = 1; grew; ++pass) {
