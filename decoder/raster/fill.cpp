@@ -333,6 +333,12 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
 constexpr int kSmallBoxRows = 64;
 
+// FillSmallBox's rows, kept for the thread (instrumented builds poison and clear a stack array at
+// every call): the box's pixels that are clear, and a last row for the points off the surface;
+// and those that are flooded, with an empty row above and below.
+thread_local uint64_t small_box_clear[kSmallBoxRows + 1];
+thread_local uint64_t small_box_flooded[kSmallBoxRows + 2];
+
 // Four points as 16-bit lanes, x and y by turns, read by one load that instrumented builds check
 // once; the same lanes unsigned; and each point's pair of lanes as one 32-bit lane.
 typedef int16_t PointLanes __attribute__((vector_size(16)));
@@ -370,8 +376,8 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
     // that every row has two neighbours.
-    uint64_t clear[kSmallBoxRows + 1];  // and a last row for the points off the surface
-    uint64_t flooded[kSmallBoxRows + 2];
+    uint64_t* const clear = small_box_clear;
+    uint64_t* const flooded = small_box_flooded;
     for (int y = 0; y < rows; ++y) clear[y] = 0;
     clear[kSmallBoxRows] = 0;
     flooded[0] = 0;
@@ -416,27 +422,38 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     };
     // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
     // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
+    // The row just swept and the next one are held in locals, so each row is loaded once a sweep.
     for (int pass = 0, grew = 1; grew; ++pass) {
         grew = 0;
-        for (int k = 0; k < rows; ++k) {
-            const int y = pass % 2 == 0 ? rows - 1 - k : k;
-            const uint64_t fresh = (flooded[y] | flooded[y + 2]) & clear[y] & ~flooded[y + 1];
-            if (fresh == 0) continue;
-            flooded[y + 1] |= spread(fresh, clear[y]);
-            grew = 1;
+        const int step = pass % 2 == 0 ? -1 : 1;
+        int y = pass % 2 == 0 ? rows - 1 : 0;
+        uint64_t swept = 0;  // the row before y in this sweep's order: the empty row at first
+        uint64_t row = flooded[y + 1];
+        for (int k = 0; k < rows; ++k, y += step) {
+            const uint64_t next = flooded[y + 1 + step];
+            const uint64_t fresh = (swept | next) & clear[y] & ~row;
+            if (fresh != 0) {
+                row |= spread(fresh, clear[y]);
+                flooded[y + 1] = row;
+                grew = 1;
+            }
+            swept = row;
+            row = next;
         }
     }
+    // The ring is flooded, so only the rows and columns within it can hold inside pixels, and
+    // every run ends before the row's last column.
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, b.x0 - 1 + dx, b.y0 - 1 + dy);
-    for (int y = 0; y < rows; ++y) {
+    const int height = context.height;
+    for (int y = 1; y < rows - 1; ++y) {
         const int qy = y + target.oy;
-        if (qy < 0 || qy >= context.height) continue;
+        if (qy < 0 || qy >= height) continue;
         uint64_t inside = clear[y] & ~flooded[y + 1];
-        while (inside) {
+        while (inside != 0) {
             const int x = __builtin_ctzll(inside);
-            const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
-            const int end = rest ? __builtin_ctzll(rest) : 64;
-            inside = end < 64 ? inside & (~uint64_t{0} << end) : 0;
+            const int end = __builtin_ctzll(~inside & (kAllBits << x));
+            inside &= kAllBits << end;
             PaintShiftedRun(target, qy, x, end);
         }
     }
