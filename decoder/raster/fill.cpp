@@ -586,26 +586,31 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
     const int w = context.stride, h = context.height;
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    if (w > 0 && h > 0 && count > 0) {
+    if (w > 0 && h > 0 && count > 0 && count < 4) {
+        // A few points one at a time, without branches.
+        const auto uw = static_cast<unsigned>(w), uh = static_cast<unsigned>(h);
+        for (int i = 0; i < count; ++i) {
+            const Point p = points[i];
+            const int x = p.x, y = p.y;
+            const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
+            x0 = (on & (x < x0)) ? x : x0;
+            y0 = (on & (y < y0)) ? y : y0;
+            x1 = (on & (x > x1)) ? x : x1;
+            y1 = (on & (y > y1)) ? y : y1;
+        }
+    } else if (w > 0 && h > 0 && count > 0) {
         // Four points at a time, lane by lane and without branches, which instrumented builds
         // would count and check point by point; a point off the surface counts as the largest
         // 16-bit value for the minima and -1 for the maxima, which changes nothing. A last
-        // group that would run past the end is the last four points, some of them taken twice,
-        // and fewer than four are padded with the first.
+        // group that would run past the end is the last four points, some of them taken twice.
         const auto lx = static_cast<int16_t>(w - 1 < 32767 ? w - 1 : 32767);
         const auto ly = static_cast<int16_t>(h - 1 < 32767 ? h - 1 : 32767);
         const PointLanes limit = {lx, ly, lx, ly, lx, ly, lx, ly};
         const PointLanes none = {};
         LaneBox box = {none | 32767, ~none};
-        if (count < 4) {
-            Point four[4];
-            for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
-            TakeFourPoints(box, four, limit);
-        } else {
-            int i = 0;
-            for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
-            if (i < count) TakeFourPoints(box, points + count - 4, limit);
-        }
+        int i = 0;
+        for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
+        if (i < count) TakeFourPoints(box, points + count - 4, limit);
         int mx = box.lo[0], my = box.lo[1], nx = box.hi[0], ny = box.hi[1];
         for (int k = 2; k < 8; k += 2) {
             mx = box.lo[k] < mx ? box.lo[k] : mx;
