@@ -401,13 +401,22 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     // The ring is clear and all of it flooded, so each row's runs from its first and its last
     // column are flooded: the flood starts from them. The lowest run is where the sum c + 1 stops
     // carrying; the highest lies above the row's highest outline pixel (none: the lowest run is
-    // the whole row).
+    // the whole row). Meanwhile fresh gathers the clear pixels of each row that the rows above
+    // and below reach and its own runs do not hold; with none (a convex outline) those runs are
+    // the whole flood.
+    uint64_t fresh = 0;
+    uint64_t c1 = 0, f1 = 0, f2 = 0;  // the clear and flooded pixels of the row above; f2: two above
     for (int y = 0; y < rows; ++y) {
         const uint64_t set = clear[y];
         const uint64_t c = all & ~set;
         const uint64_t high = set != 0 ? c & (kAllBits << (64 - __builtin_clzll(set))) : 0;
+        const uint64_t f = (c & ~(c + 1)) | high;
         clear[y] = c;
-        flooded[y + 1] = (c & ~(c + 1)) | high;
+        flooded[y + 1] = f;
+        fresh |= (f2 | f) & c1 & ~f1;
+        f2 = f1;
+        f1 = f;
+        c1 = c;
     }
     // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
     // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
@@ -423,7 +432,7 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
     // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
     // The row just swept and the next one are held in locals, so each row is loaded once a sweep.
-    for (int pass = 0, grew = 1; grew; ++pass) {
+    for (int pass = 0, grew = fresh != 0; grew; ++pass) {
         grew = 0;
         const int step = pass % 2 == 0 ? -1 : 1;
         int y = pass % 2 == 0 ? rows - 1 : 0;
@@ -431,9 +440,9 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         uint64_t row = flooded[y + 1];
         for (int k = 0; k < rows; ++k, y += step) {
             const uint64_t next = flooded[y + 1 + step];
-            const uint64_t fresh = (swept | next) & clear[y] & ~row;
-            if (fresh != 0) {
-                row |= spread(fresh, clear[y]);
+            const uint64_t reached = (swept | next) & clear[y] & ~row;
+            if (reached != 0) {
+                row |= spread(reached, clear[y]);
                 flooded[y + 1] = row;
                 grew = 1;
             }
