@@ -27,8 +27,10 @@ DashPattern LinePattern(const RenderContext& context, const ElementStyle& style)
 void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
     // The dot is an ordinary element, so the dispatcher gives it the style, shadow and
-    // drawing rules of any Circle: colour 0, width class 0, filled in the line's colour.
-    DrawingElement dot{};
+    // drawing rules of any Circle: colour 0, width class 0, filled in the line's colour. The
+    // dispatcher only reads it, so one record per thread serves every dot, its other fields zero,
+    // instead of a record cleared on the stack for each.
+    thread_local DrawingElement dot{};
     dot.kind = ElementKind::Shape;
     dot.filled = 1;
     dot.fill_colour = static_cast<uint8_t>(style.colour);
@@ -51,7 +53,7 @@ namespace {
     int32_t left = major + 1;  // positions still to walk
     if (pattern.off == 0) {
         // Every position is stored: one run to the end of the line or of the list.
-        const int32_t n = std::min(left, static_cast<int32_t>(room));
+        const int32_t n = left < room ? left : room;
         StoreLineRun(w, out, n);
         dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
         return n;
@@ -60,7 +62,10 @@ namespace {
     int32_t phase = dashPhase;
     while (left > 0) {
         if (phase < pattern.on) {
-            const int32_t run = std::min({pattern.on - phase, left, room - count});
+            // Plain comparisons: a list of three would be an array on the stack.
+            int32_t run = pattern.on - phase;
+            if (left < run) run = left;
+            if (room - count < run) run = room - count;
             StoreLineRun(w, out + count, run);
             count += run;
             if (count == room) {
@@ -71,7 +76,7 @@ namespace {
             phase += run;
             left -= run;
         } else {
-            const int32_t run = std::min(period - phase, left);
+            const int32_t run = period - phase < left ? period - phase : left;
             SkipLineWalk(w, run);
             phase += run;
             left -= run;
@@ -101,7 +106,7 @@ void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk w, 
             phase += 1;
             left -= 1;
         } else {
-            const int32_t run = std::min(period - phase, left);
+            const int32_t run = period - phase < left ? period - phase : left;
             SkipLineWalk(w, run);
             phase += run;
             left -= run;
