@@ -186,6 +186,18 @@ constexpr int32_t kShortLineSkip = 8;
     FromUnsignedLineWalk(w, walk);
 }
 
+// Stores the first n positions of the walk from a to b, which ends after major steps. A walk of
+// at most one step visits its two ends alone.
+[[gnu::always_inline]] inline void StoreSolidLine(LineWalk& w, Point a, Point b, int32_t major,
+                                                  Point* out, int32_t n) {
+    if (major > 1) {
+        StoreLineRun(w, out, n);
+        return;
+    }
+    StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
+    if (n == 2) StorePoint(out + 1, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
+}
+
 // What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
 // into callers that trace many short segments.
 [[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
@@ -194,7 +206,19 @@ constexpr int32_t kShortLineSkip = 8;
     LineWalk w = StartLineWalk(a, b, major);
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
     const int32_t n = major < room ? major + 1 : room;
-    StoreLineRun(w, out, n);
+    StoreSolidLine(w, a, b, major, out, n);
+    return n;
+}
+
+// What TraceSolidLine stores, with the charge it would make added to work instead.
+[[gnu::always_inline]] inline int TraceSolidLineAdding(Point a, Point b, Point* out, int room,
+                                                       uint64_t& work) {
+    if (room <= 0) return 0;
+    int32_t major;
+    LineWalk w = StartLineWalk(a, b, major);
+    work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1);
+    const int32_t n = major < room ? major + 1 : room;
+    StoreSolidLine(w, a, b, major, out, n);
     return n;
 }
 

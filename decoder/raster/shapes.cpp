@@ -160,6 +160,30 @@ int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, Elem
     return 0;
 }
 
+namespace {
+
+// A solid filled outline draws nothing while it is traced, so its sides are charged at once where
+// the budget has room for all of them, and one by one otherwise, which charges those that fit.
+void DrawSolidFilledPolygon(RenderContext& context, ElementStyle& style, const Point* vertices,
+                            int count, Point* scratch) {
+    uint64_t work = 0;
+    int used = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        used += TraceSolidLineAdding(vertices[i], vertices[i + 1], scratch + used,
+                                     ScratchPointCapacity - used, work);
+    }
+    if (!ChargeWorkIfAllFit(work)) {
+        used = 0;
+        for (int i = 0; i + 1 < count; ++i) {
+            used += TraceSolidLine(vertices[i], vertices[i + 1], scratch + used,
+                                   ScratchPointCapacity - used);
+        }
+    }
+    DrawPointList(context, style, scratch, used);
+}
+
+}  // namespace
+
 int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                      uint8_t star) {
     // Kept off the stack, which the address sanitizer would mark and clear at every call; a
@@ -170,6 +194,10 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = SolidOutline(style, pattern);
     Point* scratch = ScratchPoints();
+    if (solid && style.filled) {
+        DrawSolidFilledPolygon(context, style, vertices, count, scratch);
+        return 0;
+    }
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i + 1 < count; ++i) {
