@@ -137,11 +137,41 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
     return 0;
 }
 
+namespace {
+
+// A solid filled outline draws nothing while it is traced, so its sides are charged at once where
+// the budget has room for all of them, and one by one otherwise, which charges those that fit.
+// Side i runs from ends[step * i] to ends[step * i + 1].
+void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Point* ends,
+                          int sides, int step) {
+    Point* scratch = ScratchPoints();
+    uint64_t work = 0;
+    int used = 0;
+    for (int i = 0; i < sides; ++i) {
+        used += TraceSolidLineAdding(ends[step * i], ends[step * i + 1], scratch + used,
+                                     ScratchPointCapacity - used, work);
+    }
+    if (!ChargeWorkIfAllFit(work)) {
+        used = 0;
+        for (int i = 0; i < sides; ++i) {
+            used += TraceSolidLine(ends[step * i], ends[step * i + 1], scratch + used,
+                                   ScratchPointCapacity - used);
+        }
+    }
+    DrawPointList(context, style, scratch, used);
+}
+
+}  // namespace
+
 int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const RectangleOutline outline = MakeRectangleOutline(shape.shape, context.height);
     const Point* p = outline.points;
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = SolidOutline(style, pattern);
+    if (solid && style.filled && !shape.shape.rounded) {
+        DrawSolidFilledSides(context, style, p, 4, 2);
+        return 0;
+    }
     Point* scratch = ScratchPoints();
     int used = 0;
     int dashPhase = 0;
@@ -160,30 +190,6 @@ int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, Elem
     return 0;
 }
 
-namespace {
-
-// A solid filled outline draws nothing while it is traced, so its sides are charged at once where
-// the budget has room for all of them, and one by one otherwise, which charges those that fit.
-void DrawSolidFilledPolygon(RenderContext& context, ElementStyle& style, const Point* vertices,
-                            int count, Point* scratch) {
-    uint64_t work = 0;
-    int used = 0;
-    for (int i = 0; i + 1 < count; ++i) {
-        used += TraceSolidLineAdding(vertices[i], vertices[i + 1], scratch + used,
-                                     ScratchPointCapacity - used, work);
-    }
-    if (!ChargeWorkIfAllFit(work)) {
-        used = 0;
-        for (int i = 0; i + 1 < count; ++i) {
-            used += TraceSolidLine(vertices[i], vertices[i + 1], scratch + used,
-                                   ScratchPointCapacity - used);
-        }
-    }
-    DrawPointList(context, style, scratch, used);
-}
-
-}  // namespace
-
 int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                      uint8_t star) {
     // Kept off the stack, which the address sanitizer would mark and clear at every call; a
@@ -193,11 +199,11 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     if (!ChargeWork(kVertexWork * static_cast<uint64_t>(count))) return 0;
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = SolidOutline(style, pattern);
-    Point* scratch = ScratchPoints();
     if (solid && style.filled) {
-        DrawSolidFilledPolygon(context, style, vertices, count, scratch);
+        DrawSolidFilledSides(context, style, vertices, count - 1, 1);
         return 0;
     }
+    Point* scratch = ScratchPoints();
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i + 1 < count; ++i) {

@@ -133,18 +133,25 @@ TEST(DrawPolygonShape, UnfilledTriangle) {
     EXPECT_EQ(painted.count({50, 60}), 0u);
 }
 
-// Filled solid polygons and stars paint and charge what the plain way does, also when the budget
-// runs out while their sides are traced.
-TEST(DrawPolygonShape, FilledOutlinesPaintAndChargeAsThePlainWay) {
+// Filled solid polygons, stars, rectangles and squares paint and charge what the plain way does,
+// also when the budget runs out while their sides are traced.
+TEST(DrawShapes, FilledOutlinesPaintAndChargeAsThePlainWay) {
     std::mt19937 random(20261225);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    for (int trial = 0; trial < 1500; ++trial) {
-        DrawingElement shape = ShapeAt(ShapeType::Polygon, static_cast<int16_t>(pick(-20, 80)),
-                                       static_cast<int16_t>(pick(-20, 80)));
+    const ShapeType types[] = {ShapeType::Polygon, ShapeType::Star, ShapeType::Rectangle,
+                               ShapeType::Square};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const ShapeType type = types[pick(0, 3)];
+        DrawingElement shape =
+            ShapeAt(type, static_cast<int16_t>(pick(-20, 80)), static_cast<int16_t>(pick(-20, 80)));
         shape.shape.sides_code = static_cast<uint8_t>(pick(0, 3) ? pick(0, 9) : pick(0, 255));
         shape.shape.size = static_cast<uint8_t>(pick(0, 3) ? pick(0, 12) : pick(0, 255));
         shape.shape.point_angle_code = static_cast<uint8_t>(pick(0, 90));
-        const auto star = static_cast<uint8_t>(pick(0, 1));
+        shape.shape.width = static_cast<int16_t>(pick(0, 3) ? pick(0, 12) : pick(0, 300));
+        shape.shape.height = static_cast<int16_t>(pick(0, 3) ? pick(0, 12) : pick(0, 300));
+        shape.shape.side = static_cast<uint8_t>(pick(0, 3) ? pick(0, 12) : pick(0, 255));
+        shape.shape.rotation = static_cast<int16_t>(pick(0, 1) ? 0 : pick(0, 360));
+        shape.shape.rounded = static_cast<uint8_t>(pick(0, 3) == 0);
         // Unmetered, or a budget with room for all, for none, or running out part of the way.
         const int metering = pick(0, 3);
         const uint64_t left = metering == 1 ? kFrameWorkBudget : static_cast<uint64_t>(pick(0, 30000));
@@ -158,7 +165,11 @@ TEST(DrawPolygonShape, FilledOutlinesPaintAndChargeAsThePlainWay) {
             if (metering == 0) StopFrameWork();
             else ChargeWork(kFrameWorkBudget - left);
             StraightforwardPaths() = plain;
-            DrawPolygonShape(s.context, shape, style, star);
+            if (type == ShapeType::Polygon || type == ShapeType::Star) {
+                DrawPolygonShape(s.context, shape, style, type == ShapeType::Star);
+            } else {
+                DrawRectangleShape(s.context, shape, style);
+            }
             StraightforwardPaths() = 0;
             painted[plain] = Painted(s);
             charged[plain] = FrameWorkCharged();
