@@ -7,6 +7,7 @@
 
 #include "decoder.h"
 #include "raster/element_style.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -19,6 +20,12 @@ struct DashPattern {
 };
 
 DashPattern LinePattern(const RenderContext& context, const ElementStyle& style);
+
+// Whether lines of this style and pattern are traced by TraceSolidLine, inlined by their callers:
+// solid and not dotted, outside the straightforward paths.
+inline bool TracedSolid(const ElementStyle& style, const DashPattern& pattern) {
+    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !StraightforwardPaths();
+}
 
 // Advances the running phase by one position of the pattern.
 inline void StepDashPhase(const DashPattern& pattern, int& dashPhase) {

@@ -91,11 +91,6 @@ int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* o
 
 namespace {
 
-// Whether an outline of this pattern is traced by the solid trace inlined here.
-bool SolidOutline(const ElementStyle& style, const DashPattern& pattern) {
-    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !StraightforwardPaths();
-}
-
 // One straight piece of an outline: the solid trace inlined, or the patterned one.
 [[gnu::always_inline]] inline int TraceOutlineLine(RenderContext& context,
                                                    const ElementStyle& style,
@@ -125,7 +120,7 @@ void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, E
 
 int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const DashPattern pattern = LinePattern(context, style);
-    if (!SolidOutline(style, pattern)) {
+    if (!TracedSolid(style, pattern)) {
         DrawPatternedEllipse(context, shape, style, pattern);
         return 0;
     }
@@ -167,7 +162,7 @@ int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, Elem
     const RectangleOutline outline = MakeRectangleOutline(shape.shape, context.height);
     const Point* p = outline.points;
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = SolidOutline(style, pattern);
+    const bool solid = TracedSolid(style, pattern);
     if (solid && style.filled && !shape.shape.rounded) {
         DrawSolidFilledSides(context, style, p, 4, 2);
         return 0;
@@ -198,7 +193,7 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     const int count = MakePolygonOutline(shape.shape, context.height, star, vertices);
     if (!ChargeWork(kVertexWork * static_cast<uint64_t>(count))) return 0;
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = SolidOutline(style, pattern);
+    const bool solid = TracedSolid(style, pattern);
     if (solid && style.filled) {
         DrawSolidFilledSides(context, style, vertices, count - 1, 1);
         return 0;
