@@ -19,8 +19,9 @@ Point ToScreen(const RenderContext& context, Point p) {
 bool SamePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
 // Traces one segment, a bulge arc where the segment's level differs from the neutral one.
-int TraceSegment(RenderContext& context, const ElementStyle& style, const StrokeRecord& stroke,
-                 int i, int neutral, Point* out, int room, int& dashPhase) {
+int TraceSegment(RenderContext& context, const ElementStyle& style, const DashPattern& pattern,
+                 bool solid, const StrokeRecord& stroke, int i, int neutral, Point* out, int room,
+                 int& dashPhase) {
     const Point a = ToScreen(context, stroke.points[i]);
     const Point b = ToScreen(context, stroke.points[i + 1]);
     if (stroke.has_bulges && stroke.bulges[i] != neutral) {
@@ -29,12 +30,13 @@ int TraceSegment(RenderContext& context, const ElementStyle& style, const Stroke
         const float bulge = static_cast<float>(level / neutral * 0.5);
         return TraceBulgeArc(context, style, a, b, bulge, out, room, dashPhase);
     }
-    return TraceLine(context, style, a, b, out, room, dashPhase);
+    if (solid) return TraceSolidLine(a, b, out, room);
+    return TracePatternedLine(context, style, pattern, a, b, out, room, dashPhase);
 }
 
 // A filled triangle in the stroke colour, 4 * pen long and as wide, whose tip is the last point.
 void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementStyle& style,
-                   int pen, int& dashPhase) {
+                   const DashPattern& pattern, int pen, int& dashPhase) {
     const Point p = stroke.points[stroke.point_count - 1];
     const Point q = stroke.points[stroke.point_count - 2];
     const double k = 4 * pen / Distance(p.x, p.y, q.x, q.y);
@@ -50,8 +52,8 @@ void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementSt
     Point* scratch = ScratchPoints();
     int used = 0;
     for (const auto& [from, to] : {std::pair{tip, barb1}, {barb1, barb2}, {barb2, tip}}) {
-        used += TraceLine(context, style, from, to, scratch + used, ScratchPointCapacity - used,
-                          dashPhase);
+        used += TracePatternedLine(context, style, pattern, from, to, scratch + used,
+                                   ScratchPointCapacity - used, dashPhase);
     }
     style.filled = 1;
     style.fill_colour = style.colour;
@@ -70,18 +72,21 @@ const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& c
     }
     if (stroke.point_count <= 0) return copy.next;
 
+    // The pattern is looked up once: nothing drawn while the stroke is traced changes it.
+    const DashPattern pattern = LinePattern(context, style);
+    const bool solid = TracedSolid(style, pattern);
     int dashPhase = 0;
     int used = 0;
     const int neutral = context.header->wide_bulges ? 15 : 7;
     Point* scratch = ScratchPoints();
     for (int i = 0; i + 1 < stroke.point_count; ++i) {
         if (style.filled) {
-            used += TraceSegment(context, style, stroke, i, neutral, scratch + used,
-                                 ScratchPointCapacity - used, dashPhase);
+            used += TraceSegment(context, style, pattern, solid, stroke, i, neutral,
+                                 scratch + used, ScratchPointCapacity - used, dashPhase);
         } else {
             // Each segment is painted by itself, so it may use the whole list.
-            const int count = TraceSegment(context, style, stroke, i, neutral, scratch,
-                                           ScratchPointCapacity, dashPhase);
+            const int count = TraceSegment(context, style, pattern, solid, stroke, i, neutral,
+                                           scratch, ScratchPointCapacity, dashPhase);
             DrawPointList(context, style, scratch, count);
         }
     }
@@ -89,15 +94,16 @@ const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& c
         const Point first = stroke.points[0];
         const Point last = stroke.points[stroke.point_count - 1];
         if (!SamePoint(first, last)) {
-            used += TraceLine(context, style, ToScreen(context, last), ToScreen(context, first),
-                              scratch + used, ScratchPointCapacity - used, dashPhase);
+            used += TracePatternedLine(context, style, pattern, ToScreen(context, last),
+                                       ToScreen(context, first), scratch + used,
+                                       ScratchPointCapacity - used, dashPhase);
         }
         DrawPointList(context, style, scratch, used);
     }
     // A head needs a direction: a last segment of some length.
     if (copy.line_type == 3 && stroke.point_count >= 2 &&
         !SamePoint(stroke.points[stroke.point_count - 1], stroke.points[stroke.point_count - 2])) {
-        DrawArrowHead(context, stroke, style, pen, dashPhase);
+        DrawArrowHead(context, stroke, style, pattern, pen, dashPhase);
     }
     return copy.next;
 }

@@ -333,6 +333,12 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
 // Rows of a grown box that FillSmallBox holds, one 64-bit word each.
 constexpr int kSmallBoxRows = 64;
 
+// FillSmallBox's rows, kept for the thread (instrumented builds poison and clear a stack array at
+// every call): the box's pixels that are clear, and a last row for the points off the surface;
+// and those that are flooded, with an empty row above and below.
+thread_local uint64_t small_box_clear[kSmallBoxRows + 1];
+thread_local uint64_t small_box_flooded[kSmallBoxRows + 2];
+
 // Four points as 16-bit lanes, x and y by turns, read by one load that instrumented builds check
 // once; the same lanes unsigned; and each point's pair of lanes as one 32-bit lane.
 typedef int16_t PointLanes __attribute__((vector_size(16)));
@@ -358,10 +364,11 @@ typedef int32_t PointPairLanes __attribute__((vector_size(16)));
 }
 
 // Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
-// clear pixels 4-connected to the clear bottom-left ring pixel are flooded by sweeps that spread
-// the flood along each row's clear runs and into the rows above and below, until a sweep adds
-// nothing. That is the connected region the seed flood marks, so the same pixels stay clear and
-// are painted, one row run at a time.
+// clear pixels 4-connected to the clear ring are flooded, from each row's runs that join the
+// ring's sides, by sweeps that spread the flood along each row's clear runs and into the rows
+// above and below, until a sweep adds nothing (for a convex outline, the first). That is the
+// connected region the seed flood marks, so the same pixels stay clear and are painted, one row
+// run at a time.
 void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                   int dx, int dy, const OutlineBox& b) {
     const int width = b.x1 - b.x0 + 3;
@@ -369,11 +376,12 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
     // that every row has two neighbours.
-    uint64_t clear[kSmallBoxRows + 1];  // and a last row for the points off the surface
-    uint64_t flooded[kSmallBoxRows + 2];
+    uint64_t* const clear = small_box_clear;
+    uint64_t* const flooded = small_box_flooded;
     for (int y = 0; y < rows; ++y) clear[y] = 0;
     clear[kSmallBoxRows] = 0;
-    for (int y = 0; y < rows + 2; ++y) flooded[y] = 0;
+    flooded[0] = 0;
+    flooded[rows + 1] = 0;
     // Four points at a time; a last group that would run past the end is the last four points,
     // some of them marked twice, and fewer than four (at least one, which the box holds) are
     // padded with the first.
@@ -390,7 +398,26 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         for (; i + 4 <= count; i += 4) MarkFourPoints(clear, points + i, base, span);
         if (i < count) MarkFourPoints(clear, points + count - 4, base, span);
     }
-    for (int y = 0; y < rows; ++y) clear[y] = all & ~clear[y];
+    // The ring is clear and all of it flooded, so each row's runs from its first and its last
+    // column are flooded: the flood starts from them. The lowest run is where the sum c + 1 stops
+    // carrying; the highest lies above the row's highest outline pixel (none: the lowest run is
+    // the whole row). Meanwhile fresh gathers the clear pixels of each row that the rows above
+    // and below reach and its own runs do not hold; with none (a convex outline) those runs are
+    // the whole flood.
+    uint64_t fresh = 0;
+    uint64_t c1 = 0, f1 = 0, f2 = 0;  // the clear and flooded pixels of the row above; f2: two above
+    for (int y = 0; y < rows; ++y) {
+        const uint64_t set = clear[y];
+        const uint64_t c = all & ~set;
+        const uint64_t high = set != 0 ? c & (kAllBits << (64 - __builtin_clzll(set))) : 0;
+        const uint64_t f = (c & ~(c + 1)) | high;
+        clear[y] = c;
+        flooded[y + 1] = f;
+        fresh |= (f2 | f) & c1 & ~f1;
+        f2 = f1;
+        f1 = f;
+        c1 = c;
+    }
     // The clear runs of c that hold a pixel of s (s within c): upward, the sum carries from each
     // run's lowest pixel of s through the run's top and clears the bits it passes; downward, s
     // spreads in doubling steps.
@@ -402,30 +429,40 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
         }
         return (c & ~(c + s)) | down;
     };
-    flooded[rows] = spread(1, clear[rows - 1]);
     // Sweeps go up and down in turn; once one adds nothing, every row holds all it can reach. A
     // flooded row is whole runs, so only the clear pixels its neighbours newly reach can add any.
-    for (int pass = 0, grew = 1; grew; ++pass) {
+    // The row just swept and the next one are held in locals, so each row is loaded once a sweep.
+    for (int pass = 0, grew = fresh != 0; grew; ++pass) {
         grew = 0;
-        for (int k = 0; k < rows; ++k) {
-            const int y = pass % 2 == 0 ? rows - 1 - k : k;
-            const uint64_t fresh = (flooded[y] | flooded[y + 2]) & clear[y] & ~flooded[y + 1];
-            if (fresh == 0) continue;
-            flooded[y + 1] |= spread(fresh, clear[y]);
-            grew = 1;
+        const int step = pass % 2 == 0 ? -1 : 1;
+        int y = pass % 2 == 0 ? rows - 1 : 0;
+        uint64_t swept = 0;  // the row before y in this sweep's order: the empty row at first
+        uint64_t row = flooded[y + 1];
+        for (int k = 0; k < rows; ++k, y += step) {
+            const uint64_t next = flooded[y + 1 + step];
+            const uint64_t reached = (swept | next) & clear[y] & ~row;
+            if (reached != 0) {
+                row |= spread(reached, clear[y]);
+                flooded[y + 1] = row;
+                grew = 1;
+            }
+            swept = row;
+            row = next;
         }
     }
+    // The ring is flooded, so only the rows and columns within it can hold inside pixels, and
+    // every run ends before the row's last column.
     const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
                                            style.fill_colour, b.x0 - 1 + dx, b.y0 - 1 + dy);
-    for (int y = 0; y < rows; ++y) {
+    const int height = context.height;
+    for (int y = 1; y < rows - 1; ++y) {
         const int qy = y + target.oy;
-        if (qy < 0 || qy >= context.height) continue;
+        if (qy < 0 || qy >= height) continue;
         uint64_t inside = clear[y] & ~flooded[y + 1];
-        while (inside) {
+        while (inside != 0) {
             const int x = __builtin_ctzll(inside);
-            const uint64_t rest = ~inside & (~uint64_t{0} << x);  // the first gap above the run
-            const int end = rest ? __builtin_ctzll(rest) : 64;
-            inside = end < 64 ? inside & (~uint64_t{0} << end) : 0;
+            const int end = __builtin_ctzll(~inside & (kAllBits << x));
+            inside &= kAllBits << end;
             PaintShiftedRun(target, qy, x, end);
         }
     }
@@ -558,26 +595,31 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
 OutlineBox FindOutlineBox(const RenderContext& context, const Point* points, int count) {
     const int w = context.stride, h = context.height;
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    if (w > 0 && h > 0 && count > 0) {
+    if (w > 0 && h > 0 && count > 0 && count < 4) {
+        // A few points one at a time, without branches.
+        const auto uw = static_cast<unsigned>(w), uh = static_cast<unsigned>(h);
+        for (int i = 0; i < count; ++i) {
+            const Point p = points[i];
+            const int x = p.x, y = p.y;
+            const bool on = (static_cast<unsigned>(x) < uw) & (static_cast<unsigned>(y) < uh);
+            x0 = (on & (x < x0)) ? x : x0;
+            y0 = (on & (y < y0)) ? y : y0;
+            x1 = (on & (x > x1)) ? x : x1;
+            y1 = (on & (y > y1)) ? y : y1;
+        }
+    } else if (w > 0 && h > 0 && count > 0) {
         // Four points at a time, lane by lane and without branches, which instrumented builds
         // would count and check point by point; a point off the surface counts as the largest
         // 16-bit value for the minima and -1 for the maxima, which changes nothing. A last
-        // group that would run past the end is the last four points, some of them taken twice,
-        // and fewer than four are padded with the first.
+        // group that would run past the end is the last four points, some of them taken twice.
         const auto lx = static_cast<int16_t>(w - 1 < 32767 ? w - 1 : 32767);
         const auto ly = static_cast<int16_t>(h - 1 < 32767 ? h - 1 : 32767);
         const PointLanes limit = {lx, ly, lx, ly, lx, ly, lx, ly};
         const PointLanes none = {};
         LaneBox box = {none | 32767, ~none};
-        if (count < 4) {
-            Point four[4];
-            for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
-            TakeFourPoints(box, four, limit);
-        } else {
-            int i = 0;
-            for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
-            if (i < count) TakeFourPoints(box, points + count - 4, limit);
-        }
+        int i = 0;
+        for (; i + 4 <= count; i += 4) TakeFourPoints(box, points + i, limit);
+        if (i < count) TakeFourPoints(box, points + count - 4, limit);
         int mx = box.lo[0], my = box.lo[1], nx = box.hi[0], ny = box.hi[1];
         for (int k = 2; k < 8; k += 2) {
             mx = box.lo[k] < mx ? box.lo[k] : mx;
@@ -745,6 +787,9 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
     const bool whole_ring =
         x0 >= 1 && y0 >= 1 && x1 <= context.stride - 2 && y1 <= context.height - 2;
+    // In a box one or two pixels across every pixel touches the flooded ring, so none of its clear
+    // pixels stays unflooded and nothing is painted.
+    if (whole_ring && (x1 - x0 < 2 || y1 - y0 < 2)) return;
     if (whole_ring && x1 - x0 + 3 <= 64 && y1 - y0 + 3 <= kSmallBoxRows) {
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;

@@ -27,8 +27,10 @@ DashPattern LinePattern(const RenderContext& context, const ElementStyle& style)
 void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
     // The dot is an ordinary element, so the dispatcher gives it the style, shadow and
-    // drawing rules of any Circle: colour 0, width class 0, filled in the line's colour.
-    DrawingElement dot{};
+    // drawing rules of any Circle: colour 0, width class 0, filled in the line's colour. The
+    // dispatcher only reads it, so one record per thread serves every dot, its other fields zero,
+    // instead of a record cleared on the stack for each.
+    thread_local DrawingElement dot{};
     dot.kind = ElementKind::Shape;
     dot.filled = 1;
     dot.fill_colour = static_cast<uint8_t>(style.colour);
@@ -47,11 +49,12 @@ namespace {
 [[gnu::always_inline]] inline int TraceLineRuns(LineWalk& w, int32_t major,
                                                 const DashPattern& pattern, Point* out, int room,
                                                 int& dashPhase) {
-    const int32_t period = pattern.on + pattern.off;
+    const int32_t on = pattern.on;  // read once: each read of memory is checked
+    const int32_t period = on + pattern.off;
     int32_t left = major + 1;  // positions still to walk
-    if (pattern.off == 0) {
+    if (period == on) {
         // Every position is stored: one run to the end of the line or of the list.
-        const int32_t n = std::min(left, static_cast<int32_t>(room));
+        const int32_t n = left < room ? left : room;
         StoreLineRun(w, out, n);
         dashPhase = (dashPhase + (n == room ? n - 1 : n)) % period;
         return n;
@@ -59,8 +62,11 @@ namespace {
     int count = 0;
     int32_t phase = dashPhase;
     while (left > 0) {
-        if (phase < pattern.on) {
-            const int32_t run = std::min({pattern.on - phase, left, room - count});
+        if (phase < on) {
+            // Plain comparisons: a list of three would be an array on the stack.
+            int32_t run = on - phase;
+            if (left < run) run = left;
+            if (room - count < run) run = room - count;
             StoreLineRun(w, out + count, run);
             count += run;
             if (count == room) {
@@ -71,7 +77,7 @@ namespace {
             phase += run;
             left -= run;
         } else {
-            const int32_t run = std::min(period - phase, left);
+            const int32_t run = period - phase < left ? period - phase : left;
             SkipLineWalk(w, run);
             phase += run;
             left -= run;
@@ -85,8 +91,11 @@ namespace {
 // The dotted trace of positions 0 .. major: a dot at each position whose phase is below on, the
 // positions between dots passed over at once. The phase must lie in 0 .. on + off - 1; the dots
 // and the phase left are those of the position-by-position loop.
-void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk w, int32_t major,
+// It starts the walk itself, so that its caller keeps no copy of the walk on the stack.
+void DotLineRuns(RenderContext& context, const ElementStyle& style, Point a, Point b,
                  const DashPattern& pattern, int& dashPhase) {
+    int32_t major;
+    LineWalk w = StartLineWalk(a, b, major);
     const int32_t period = pattern.on + pattern.off;
     int32_t left = major + 1;  // positions still to walk
     int32_t phase = dashPhase;
@@ -101,7 +110,7 @@ void DotLineRuns(RenderContext& context, const ElementStyle& style, LineWalk w, 
             phase += 1;
             left -= 1;
         } else {
-            const int32_t run = std::min(period - phase, left);
+            const int32_t run = period - phase < left ? period - phase : left;
             SkipLineWalk(w, run);
             phase += run;
             left -= run;
@@ -143,11 +152,13 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
     if (fast && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
+        if (dotted) {
+            DotLineRuns(context, style, a, b, pattern, dashPhase);
+            return 0;
+        }
         int32_t steps;
         LineWalk w = StartLineWalk(a, b, steps);
-        if (!dotted) return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
-        DotLineRuns(context, style, w, steps, pattern, dashPhase);
-        return 0;
+        return TraceLineRuns(w, steps, pattern, out, room, dashPhase);
     }
 
     // Starting the error at -major rounds the minor coordinate to the nearest pixel, an exact

@@ -7,6 +7,7 @@
 
 #include "decoder.h"
 #include "raster/element_style.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -19,6 +20,12 @@ struct DashPattern {
 };
 
 DashPattern LinePattern(const RenderContext& context, const ElementStyle& style);
+
+// Whether lines of this style and pattern are traced by TraceSolidLine, inlined by their callers:
+// solid and not dotted, outside the straightforward paths.
+inline bool TracedSolid(const ElementStyle& style, const DashPattern& pattern) {
+    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !StraightforwardPaths();
+}
 
 // Advances the running phase by one position of the pattern.
 inline void StepDashPhase(const DashPattern& pattern, int& dashPhase) {
@@ -91,22 +98,6 @@ struct LineWalk {
     }
 }
 
-// Moves the walk on by n steps at once. Between steps the error stays in -loss .. -1 (it gains at
-// most loss a step and loses loss at each minor step), so the minor steps of n steps are those
-// that bring the error gained back into that range.
-[[gnu::always_inline]] inline void SkipLineWalk(LineWalk& w, int32_t n) {
-    if (w.loss == 0) {
-        // A walk of no steps (a equals b) has no error range: it steps as ever.
-        for (int32_t i = 0; i < n; ++i) StepLineWalk(w);
-        return;
-    }
-    const int64_t gained = static_cast<int64_t>(w.err) + static_cast<int64_t>(n) * w.gain;
-    const auto minor = static_cast<int32_t>((gained + w.loss) / w.loss);
-    w.x += n * w.major_x + minor * w.minor_x;
-    w.y += n * w.major_y + minor * w.minor_y;
-    w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
-}
-
 // A position as the word of a Point's two 16-bit fields (x first, little-endian), so that it is
 // stored by one write rather than two; each coordinate keeps its low 16 bits.
 static_assert(sizeof(Point) == 4 && offsetof(Point, x) == 0 && offsetof(Point, y) == 2);
@@ -147,14 +138,46 @@ struct UnsignedLineWalk {
     }
 }
 
+// The walk as its unsigned form, and back.
+[[gnu::always_inline]] inline UnsignedLineWalk ToUnsignedLineWalk(const LineWalk& w) {
+    return {static_cast<uint32_t>(w.x),       static_cast<uint32_t>(w.y),
+            static_cast<uint32_t>(w.err + w.loss),
+            static_cast<uint32_t>(w.major_x), static_cast<uint32_t>(w.major_y),
+            static_cast<uint32_t>(w.minor_x), static_cast<uint32_t>(w.minor_y),
+            static_cast<uint32_t>(w.gain),    static_cast<uint32_t>(w.loss)};
+}
+
+[[gnu::always_inline]] inline void FromUnsignedLineWalk(const UnsignedLineWalk& u, LineWalk& w) {
+    w.x = static_cast<int32_t>(u.x);
+    w.y = static_cast<int32_t>(u.y);
+    w.err = static_cast<int32_t>(u.raised_err) - w.loss;
+}
+
+// Runs up to this long are skipped step by step, which costs less than a division.
+constexpr int32_t kShortLineSkip = 8;
+
+// Moves the walk on by n steps at once. Between steps the error stays in -loss .. -1 (it gains at
+// most loss a step and loses loss at each minor step), so the minor steps of n steps are those
+// that bring the error gained back into that range.
+[[gnu::always_inline]] inline void SkipLineWalk(LineWalk& w, int32_t n) {
+    if (w.loss == 0 || n <= kShortLineSkip) {
+        // A walk of no steps (a equals b) has no error range: it steps as ever, as short runs do.
+        UnsignedLineWalk u = ToUnsignedLineWalk(w);
+        for (int32_t i = 0; i < n; ++i) StepUnsignedLineWalk(u);
+        FromUnsignedLineWalk(u, w);
+        return;
+    }
+    const int64_t gained = static_cast<int64_t>(w.err) + static_cast<int64_t>(n) * w.gain;
+    const auto minor = static_cast<int32_t>((gained + w.loss) / w.loss);
+    w.x += n * w.major_x + minor * w.minor_x;
+    w.y += n * w.major_y + minor * w.minor_y;
+    w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
+}
+
 // Stores the next n positions of the walk at out, stepping after each; two positions a write.
 [[gnu::always_inline]] inline void StoreLineRun(LineWalk& walk, Point* out, int32_t n) {
     // A local copy, kept in registers wherever the caller's walk lives.
-    UnsignedLineWalk w = {static_cast<uint32_t>(walk.x),       static_cast<uint32_t>(walk.y),
-                          static_cast<uint32_t>(walk.err + walk.loss),
-                          static_cast<uint32_t>(walk.major_x), static_cast<uint32_t>(walk.major_y),
-                          static_cast<uint32_t>(walk.minor_x), static_cast<uint32_t>(walk.minor_y),
-                          static_cast<uint32_t>(walk.gain),    static_cast<uint32_t>(walk.loss)};
+    UnsignedLineWalk w = ToUnsignedLineWalk(walk);
     int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const uint64_t first = PackedPoint(w.x, w.y);
@@ -167,9 +190,19 @@ struct UnsignedLineWalk {
         StorePoint(out + i, w.x, w.y);
         StepUnsignedLineWalk(w);
     }
-    walk.x = static_cast<int32_t>(w.x);
-    walk.y = static_cast<int32_t>(w.y);
-    walk.err = static_cast<int32_t>(w.raised_err) - walk.loss;
+    FromUnsignedLineWalk(w, walk);
+}
+
+// Stores the first n positions of the walk from a to b, which ends after major steps. A walk of
+// at most one step visits its two ends alone.
+[[gnu::always_inline]] inline void StoreSolidLine(LineWalk& w, Point a, Point b, int32_t major,
+                                                  Point* out, int32_t n) {
+    if (major > 1) {
+        StoreLineRun(w, out, n);
+        return;
+    }
+    StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
+    if (n == 2) StorePoint(out + 1, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
 }
 
 // What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
@@ -180,7 +213,19 @@ struct UnsignedLineWalk {
     LineWalk w = StartLineWalk(a, b, major);
     if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
     const int32_t n = major < room ? major + 1 : room;
-    StoreLineRun(w, out, n);
+    StoreSolidLine(w, a, b, major, out, n);
+    return n;
+}
+
+// What TraceSolidLine stores, with the charge it would make added to work instead.
+[[gnu::always_inline]] inline int TraceSolidLineAdding(Point a, Point b, Point* out, int room,
+                                                       uint64_t& work) {
+    if (room <= 0) return 0;
+    int32_t major;
+    LineWalk w = StartLineWalk(a, b, major);
+    work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1);
+    const int32_t n = major < room ? major + 1 : room;
+    StoreSolidLine(w, a, b, major, out, n);
     return n;
 }
 

@@ -2,12 +2,32 @@
 
 #include <algorithm>
 
+#include "raster/pixels.h"
+
 namespace kova {
 namespace {
 
 Point ScreenPoint(int32_t x, int32_t y) {
     return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
+
+struct RectangleOffsets {
+    int32_t w;
+    int32_t h;
+    uint8_t turn;
+    uint8_t rounded;
+    int32_t e[8];
+};
+
+// The vertices of a polygon or star as offsets from the centre, with what they were made from.
+struct PolygonOffsets {
+    int16_t sides_code;  // -1 before the first
+    uint8_t size;
+    uint8_t star;
+    uint8_t point_angle_code;
+    int32_t x[PolygonOutlineCapacity];
+    int32_t y[PolygonOutlineCapacity];
+};
 
 }  // namespace
 
@@ -62,22 +82,42 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
         w = static_cast<uint16_t>(shape.width);
         h = static_cast<uint16_t>(shape.height);
     }
-    const double phi = static_cast<uint8_t>(shape.rotation) * DegreesToRadians;
-    const double cr = shape.rounded ? 0.2 * std::min(w, h) : 0;
-    const double hw = w * 0.5 - cr;
-    const double hh = h * 0.5 - cr;
-    const double fw = w * 0.5;
-    const double fh = h * 0.5;
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    const int32_t e1 = RoundHalfAway(c * hw - s * fh);
-    const int32_t e2 = RoundHalfAway(c * fh + s * hw);
-    const int32_t e3 = RoundHalfAway(s * fh + c * hw);
-    const int32_t e4 = RoundHalfAway(s * hw - c * fh);
-    const int32_t e5 = RoundHalfAway(s * hh + c * fw);
-    const int32_t e6 = RoundHalfAway(s * fw - c * hh);
-    const int32_t e7 = RoundHalfAway(c * fw - s * hh);
-    const int32_t e8 = RoundHalfAway(c * hh + s * fw);
+    const auto turn = static_cast<uint8_t>(shape.rotation);
+    const uint8_t rounded = shape.rounded != 0;
+    // The corners' offsets from the centre depend on the size, turn and rounding alone, so copies
+    // of one rectangle in other places reuse those of the last one made.
+    thread_local RectangleOffsets last = {-1, -1, 0, 0, {}};
+    RectangleOffsets& o = last;
+    if (StraightforwardPaths() || o.w != w || o.h != h || o.turn != turn || o.rounded != rounded) {
+        const double phi = turn * DegreesToRadians;
+        const double cr = rounded ? 0.2 * std::min(w, h) : 0;
+        const double hw = w * 0.5 - cr;
+        const double hh = h * 0.5 - cr;
+        const double fw = w * 0.5;
+        const double fh = h * 0.5;
+        const double c = std::cos(phi);
+        const double s = std::sin(phi);
+        o.e[0] = RoundHalfAway(c * hw - s * fh);
+        o.e[1] = RoundHalfAway(c * fh + s * hw);
+        o.e[2] = RoundHalfAway(s * fh + c * hw);
+        o.e[3] = RoundHalfAway(s * hw - c * fh);
+        o.e[4] = RoundHalfAway(s * hh + c * fw);
+        o.e[5] = RoundHalfAway(s * fw - c * hh);
+        o.e[6] = RoundHalfAway(c * fw - s * hh);
+        o.e[7] = RoundHalfAway(c * hh + s * fw);
+        o.w = w;
+        o.h = h;
+        o.turn = turn;
+        o.rounded = rounded;
+    }
+    const int32_t e1 = o.e[0];
+    const int32_t e2 = o.e[1];
+    const int32_t e3 = o.e[2];
+    const int32_t e4 = o.e[3];
+    const int32_t e5 = o.e[4];
+    const int32_t e6 = o.e[5];
+    const int32_t e7 = o.e[6];
+    const int32_t e8 = o.e[7];
     const int32_t x0 = shape.x;
     const int32_t y0 = surface_height - 1 - shape.y;
     const Point p0 = ScreenPoint(x0 - e1, y0 - e2);
@@ -89,30 +129,45 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
 
 int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out) {
     const int32_t n = shape.sides_code + 3;
-    const double size = shape.size;
     const int32_t cx = shape.x;
     const int32_t cy = shape.y;
-    double ratio = 0;  // the inner radius of a star relative to the outer one
-    if (star) {
-        const double alpha = shape.point_angle_code * DegreesToRadians;
-        const double a = HalfTurn / n;
-        ratio = std::cos(a) - std::tan((QuarterTurn - a) - alpha * 0.5) * std::sin(a);
+    const uint8_t angle = star ? shape.point_angle_code : 0;
+    // The offsets depend on the sides, size and point angle alone, so copies of one polygon in
+    // other places reuse those of the last one made.
+    thread_local PolygonOffsets last = {-1, 0, 0, 0, {}, {}};
+    PolygonOffsets& o = last;
+    const int count = star ? 2 * n : n;
+    if (StraightforwardPaths() || o.sides_code != shape.sides_code || o.size != shape.size ||
+        o.star != star || o.point_angle_code != angle) {
+        const double size = shape.size;
+        double ratio = 0;  // the inner radius of a star relative to the outer one
+        if (star) {
+            const double alpha = angle * DegreesToRadians;
+            const double a = HalfTurn / n;
+            ratio = std::cos(a) - std::tan((QuarterTurn - a) - alpha * 0.5) * std::sin(a);
+        }
+        // Vertices are formed y-up around the centre, then turned into screen rows.
+        const auto offset = [&o, size](int i, double theta, double radius) {
+            o.x[i] = RoundHalfAway(std::cos(theta) * size * radius * 0.5);
+            o.y[i] = RoundHalfAway(std::sin(theta) * size * radius * 0.5);
+        };
+        int i = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t k = 2 * j;
+            offset(i++, k * HalfTurn / n - QuarterTurn + HalfTurn / n, 1);
+            if (star) offset(i++, (k + 2) * HalfTurn / n - QuarterTurn, ratio);
+        }
+        o.sides_code = shape.sides_code;
+        o.size = shape.size;
+        o.star = star;
+        o.point_angle_code = angle;
     }
-    // Vertices are formed y-up around the centre, then turned into screen rows.
-    const auto vertex = [&](double theta, double radius) {
-        const int32_t x = cx + RoundHalfAway(std::cos(theta) * size * radius * 0.5);
-        const int16_t y =
-            static_cast<int16_t>(cy + RoundHalfAway(std::sin(theta) * size * radius * 0.5));
-        return ScreenPoint(x, surface_height - 1 - y);
-    };
-    int count = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t k = 2 * j;
-        out[count++] = vertex(k * HalfTurn / n - QuarterTurn + HalfTurn / n, 1);
-        if (star) out[count++] = vertex((k + 2) * HalfTurn / n - QuarterTurn, ratio);
+    for (int i = 0; i < count; ++i) {
+        const auto y = static_cast<int16_t>(cy + o.y[i]);
+        out[i] = ScreenPoint(cx + o.x[i], surface_height - 1 - y);
     }
-    out[count++] = out[0];
-    return count;
+    out[count] = out[0];
+    return count + 1;
 }
 
 }  // namespace kova

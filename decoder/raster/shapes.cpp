@@ -91,11 +91,21 @@ int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* o
 
 namespace {
 
+// One straight piece of an outline: the solid trace inlined, or the patterned one.
+[[gnu::always_inline]] inline int TraceOutlineLine(RenderContext& context,
+                                                   const ElementStyle& style,
+                                                   const DashPattern& pattern, bool solid, Point a,
+                                                   Point b, Point* out, int room, int& dashPhase) {
+    if (solid) return TraceSolidLine(a, b, out, room);
+    return TracePatternedLine(context, style, pattern, a, b, out, room, dashPhase);
+}
+
 // A patterned outline, collected apart from the shared list: a dotted one draws each dot as a
-// Circle, whose own outline is collected while this one is.
+// Circle, whose own outline is collected while this one is. Only a dotted outline draws while it
+// is traced, and it collects nothing, so one list per thread serves them all, kept off the stack.
 void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                           const DashPattern& pattern) {
-    Point list[ScratchPointCapacity];
+    thread_local Point list[ScratchPointCapacity];
     int used = 0;
     int dashPhase = 0;
     ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
@@ -110,9 +120,7 @@ void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, E
 
 int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = pattern.on == 1 && pattern.off == 0 && style.line_type != 2 &&
-                       !StraightforwardPaths();
-    if (!solid) {
+    if (!TracedSolid(style, pattern)) {
         DrawPatternedEllipse(context, shape, style, pattern);
         return 0;
     }
@@ -124,17 +132,49 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
     return 0;
 }
 
+namespace {
+
+// A solid filled outline draws nothing while it is traced, so its sides are charged at once where
+// the budget has room for all of them, and one by one otherwise, which charges those that fit.
+// Side i runs from ends[step * i] to ends[step * i + 1].
+void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Point* ends,
+                          int sides, int step) {
+    Point* scratch = ScratchPoints();
+    uint64_t work = 0;
+    int used = 0;
+    for (int i = 0; i < sides; ++i) {
+        used += TraceSolidLineAdding(ends[step * i], ends[step * i + 1], scratch + used,
+                                     ScratchPointCapacity - used, work);
+    }
+    if (!ChargeWorkIfAllFit(work)) {
+        used = 0;
+        for (int i = 0; i < sides; ++i) {
+            used += TraceSolidLine(ends[step * i], ends[step * i + 1], scratch + used,
+                                   ScratchPointCapacity - used);
+        }
+    }
+    DrawPointList(context, style, scratch, used);
+}
+
+}  // namespace
+
 int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const RectangleOutline outline = MakeRectangleOutline(shape.shape, context.height);
     const Point* p = outline.points;
+    const DashPattern pattern = LinePattern(context, style);
+    const bool solid = TracedSolid(style, pattern);
+    if (solid && style.filled && !shape.shape.rounded) {
+        DrawSolidFilledSides(context, style, p, 4, 2);
+        return 0;
+    }
     Point* scratch = ScratchPoints();
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i < 4; ++i) {
         // An unfilled outline is painted side by side, each edge with the corner after it.
         if (!style.filled) used = 0;
-        used += TraceLine(context, style, p[2 * i], p[2 * i + 1], scratch + used,
-                          ScratchPointCapacity - used, dashPhase);
+        used += TraceOutlineLine(context, style, pattern, solid, p[2 * i], p[2 * i + 1],
+                                 scratch + used, ScratchPointCapacity - used, dashPhase);
         if (shape.shape.rounded) {
             used += TraceBulgeArc(context, style, p[2 * i + 1], p[2 * i + 2], CornerBulge,
                                   scratch + used, ScratchPointCapacity - used, dashPhase);
@@ -147,16 +187,24 @@ int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, Elem
 
 int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                      uint8_t star) {
-    Point vertices[PolygonOutlineCapacity];
+    // Kept off the stack, which the address sanitizer would mark and clear at every call; a
+    // polygon's dots are circles, so this never recurs.
+    thread_local Point vertices[PolygonOutlineCapacity];
     const int count = MakePolygonOutline(shape.shape, context.height, star, vertices);
     if (!ChargeWork(kVertexWork * static_cast<uint64_t>(count))) return 0;
+    const DashPattern pattern = LinePattern(context, style);
+    const bool solid = TracedSolid(style, pattern);
+    if (solid && style.filled) {
+        DrawSolidFilledSides(context, style, vertices, count - 1, 1);
+        return 0;
+    }
     Point* scratch = ScratchPoints();
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i + 1 < count; ++i) {
         if (!style.filled) used = 0;
-        used += TraceLine(context, style, vertices[i], vertices[i + 1], scratch + used,
-                          ScratchPointCapacity - used, dashPhase);
+        used += TraceOutlineLine(context, style, pattern, solid, vertices[i], vertices[i + 1],
+                                 scratch + used, ScratchPointCapacity - used, dashPhase);
         if (!style.filled) DrawPointList(context, style, scratch, used);
     }
     if (style.filled) DrawPointList(context, style, scratch, used);

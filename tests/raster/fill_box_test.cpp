@@ -145,6 +145,34 @@ TEST(FillOutline, TheBoxFillAgreesOnItsBorderCases) {
     }
 }
 
+TEST(FillOutline, EveryPointOfASmallClosedOutlineCounts) {
+    // Small rings and a diamond, closed only when every point is marked; counts that leave a
+    // partial last group of four. In every rotation of the points each one falls in turn in that
+    // last group, and the fill must still keep the inside from the flood.
+    auto square = [](int x0, int y0, int x1, int y1) {
+        std::vector<Point> out;
+        const Point corners[] = {P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), P(x0, y0)};
+        for (int i = 0; i < 4; ++i) TraceLine(corners[i], corners[i + 1], out);
+        return out;
+    };
+    const std::vector<Point> outlines[] = {
+        square(2, 2, 4, 4), square(2, 2, 5, 4), square(3, 2, 5, 6), square(2, 2, 7, 6),
+        square(2, 2, 7, 7), square(2, 2, 8, 7),
+        {P(4, 1), P(5, 2), P(6, 3), P(5, 4), P(4, 5), P(3, 4), P(2, 3), P(3, 2), P(4, 1)},
+    };
+    int index = 0;
+    for (const std::vector<Point>& points : outlines) {
+        for (size_t r = 0; r < points.size(); ++r) {
+            Case c = {16, 12, 6, points, 0, 0};
+            std::rotate(c.points.begin(), c.points.begin() + static_cast<std::ptrdiff_t>(r), c.points.end());
+            const std::vector<uint8_t> expected = Paint(c, true);
+            ASSERT_TRUE(AnyPainted(expected));
+            EXPECT_EQ(Paint(c, false), expected) << "outline " << index << " rotated by " << r;
+        }
+        ++index;
+    }
+}
+
 TEST(FindOutlineBox, BoundsExactlyThePointsOnTheSurface) {
     // Counts below, at and between multiples of four; points on every edge, just off it and far
     // off it; surfaces wider than any 16-bit column, and empty ones.

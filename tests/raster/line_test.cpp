@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -117,6 +118,33 @@ TEST(TraceLine, RunsStoreWhatThePositionByPositionWalkStores) {
         const std::vector<Point> fast = Trace(s, style, a, b, room, fast_phase);
         ASSERT_EQ(fast, slow) << "round " << round;
         ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
+    }
+}
+
+// Skipping n steps at once, by short runs or by the division, lands where n single steps do.
+TEST(LineWalk, SkippingLandsWhereSteppingDoes) {
+    std::mt19937 random(20261223);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 20000; ++round) {
+        const int reach = round % 10 == 0 ? 30000 : 60;
+        const Point a{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        const Point b{static_cast<int16_t>(uniform(-reach, reach)),
+                      static_cast<int16_t>(uniform(-reach, reach))};
+        int32_t major;
+        LineWalk skipped = StartLineWalk(a, b, major);
+        LineWalk stepped = skipped;
+        int32_t left = major;
+        while (left > 0) {
+            const int32_t n = std::min(left, uniform(0, 3) == 0 ? uniform(9, 40) : uniform(0, 9));
+            SkipLineWalk(skipped, n);
+            for (int32_t i = 0; i < n; ++i) StepLineWalk(stepped);
+            ASSERT_EQ(skipped.x, stepped.x) << "round " << round;
+            ASSERT_EQ(skipped.y, stepped.y) << "round " << round;
+            ASSERT_EQ(skipped.err, stepped.err) << "round " << round;
+            left -= n;
+        }
+        ASSERT_EQ((Point{static_cast<int16_t>(skipped.x), static_cast<int16_t>(skipped.y)}), b);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "raster/line.h"
+#include "raster/pixels.h"
 #include "raster/point_list.h"
 #include "raster/shapes.h"
 #include "raster/transform.h"
@@ -195,6 +196,43 @@ TEST(PolygonOutline, FivePointedStarPointsUp) {
     EXPECT_EQ(Polygon(2, 40, 1, 36),
               (std::vector<Point>{{62, 75}, {57, 61}, {69, 53}, {54, 53}, {50, 39}, {46, 53},
                                   {31, 53}, {43, 61}, {38, 75}, {50, 67}, {62, 75}}));
+}
+
+// Outlines made one after another, each changing one of what their corners or vertices depend on
+// (or nothing, or only the place), match those made the plain way.
+TEST(ShapeOutlines, ReusedOffsetsMatchThePlainOutline) {
+    std::mt19937 random(20261224);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    ShapeRecord shape = ShapeAt(ShapeType::Rectangle, 50, 40);
+    for (int round = 0; round < 4000; ++round) {
+        switch (uniform(0, 9)) {
+        case 0: shape.shape_type = uniform(0, 1) ? ShapeType::Square : ShapeType::Rectangle; break;
+        case 1: shape.width = static_cast<int16_t>(uniform(-3, 40)); break;
+        case 2: shape.height = static_cast<int16_t>(uniform(-3, 40)); break;
+        case 3: shape.side = static_cast<uint8_t>(uniform(0, 40)); break;
+        case 4: shape.rotation = static_cast<int16_t>(uniform(-400, 400)); break;
+        case 5: shape.rounded = static_cast<uint8_t>(uniform(0, 2)); break;
+        case 6: shape.sides_code = static_cast<uint8_t>(uniform(0, 255)); break;
+        case 7: shape.size = static_cast<uint8_t>(uniform(0, 255)); break;
+        case 8: shape.point_angle_code = static_cast<uint8_t>(uniform(0, 90)); break;
+        default: break;
+        }
+        shape.x = static_cast<int16_t>(uniform(-32768, 32767));
+        shape.y = static_cast<int16_t>(uniform(-32768, 32767));
+        const int32_t height = uniform(1, 400);
+        const auto star = static_cast<uint8_t>(uniform(0, 1));
+        std::vector<Point> outlines[2];
+        for (const uint8_t plain : {0, 1}) {
+            StraightforwardPaths() = plain;
+            const std::vector<Point> rect = Outline(MakeRectangleOutline(shape, height));
+            Point out[PolygonOutlineCapacity];
+            const int count = MakePolygonOutline(shape, height, star, out);
+            outlines[plain] = rect;
+            outlines[plain].insert(outlines[plain].end(), out, out + count);
+        }
+        StraightforwardPaths() = 0;
+        ASSERT_EQ(outlines[0], outlines[1]) << "round " << round;
+    }
 }
 
 TEST(TransformPoint, TurnsScalesAndMirrors) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "raster/element_drawer.h"
+#include "raster/pixels.h"
+#include "raster/work_budget.h"
 #include "support/points.h"
 #include "support/surface.h"
 
@@ -127,6 +131,56 @@ TEST(DrawPolygonShape, UnfilledTriangle) {
     for (int x = 41; x <= 59; ++x) EXPECT_EQ(painted.count({x, 64}), 1u) << x;
     EXPECT_EQ(painted.count({50, 49}), 1u);
     EXPECT_EQ(painted.count({50, 60}), 0u);
+}
+
+// Filled solid polygons, stars, rectangles and squares paint and charge what the plain way does,
+// also when the budget runs out while their sides are traced.
+TEST(DrawShapes, FilledOutlinesPaintAndChargeAsThePlainWay) {
+    std::mt19937 random(20261225);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const ShapeType types[] = {ShapeType::Polygon, ShapeType::Star, ShapeType::Rectangle,
+                               ShapeType::Square};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const ShapeType type = types[pick(0, 3)];
+        DrawingElement shape =
+            ShapeAt(type, static_cast<int16_t>(pick(-20, 80)), static_cast<int16_t>(pick(-20, 80)));
+        shape.shape.sides_code = static_cast<uint8_t>(pick(0, 3) ? pick(0, 9) : pick(0, 255));
+        shape.shape.size = static_cast<uint8_t>(pick(0, 3) ? pick(0, 12) : pick(0, 255));
+        shape.shape.point_angle_code = static_cast<uint8_t>(pick(0, 90));
+        shape.shape.width = static_cast<int16_t>(pick(0, 3) ? pick(0, 12) : pick(0, 300));
+        shape.shape.height = static_cast<int16_t>(pick(0, 3) ? pick(0, 12) : pick(0, 300));
+        shape.shape.side = static_cast<uint8_t>(pick(0, 3) ? pick(0, 12) : pick(0, 255));
+        shape.shape.rotation = static_cast<int16_t>(pick(0, 1) ? 0 : pick(0, 360));
+        shape.shape.rounded = static_cast<uint8_t>(pick(0, 3) == 0);
+        // Unmetered, or a budget with room for all, for none, or running out part of the way.
+        const int metering = pick(0, 3);
+        const uint64_t left = metering == 1 ? kFrameWorkBudget : static_cast<uint64_t>(pick(0, 30000));
+        Cells painted[2];
+        uint64_t charged[2];
+        bool spent[2];
+        for (const uint8_t plain : {0, 1}) {
+            Surface s(80, 60, 6);
+            ElementStyle style = PenOne(s, true);
+            StartFrameWork(false);
+            if (metering == 0) StopFrameWork();
+            else ChargeWork(kFrameWorkBudget - left);
+            StraightforwardPaths() = plain;
+            if (type == ShapeType::Polygon || type == ShapeType::Star) {
+                DrawPolygonShape(s.context, shape, style, type == ShapeType::Star);
+            } else {
+                DrawRectangleShape(s.context, shape, style);
+            }
+            StraightforwardPaths() = 0;
+            painted[plain] = Painted(s);
+            charged[plain] = FrameWorkCharged();
+            spent[plain] = FrameWorkSpent();
+        }
+        StopFrameWork();
+        const std::string where = "trial " + std::to_string(trial);
+        ASSERT_EQ(painted[0], painted[1]) << where;
+        ASSERT_EQ(charged[0], charged[1]) << where;
+        ASSERT_EQ(spent[0], spent[1]) << where;
+    }
 }
 
 std::vector<Point>& DotCentres() {
