@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes animated drawings of tens of thousands of copies of one small element, the cases where
 the fixed work of each painted list outweighs its pixels, in the text form: every shape, a short
-stroke and an arc, each in pens 0, 1 and 3, in each line type, filled and with a shadow
+stroke and an arc, each in width classes 0, 1 and 3, in each line type, filled and with a shadow
 (shape-variant.kvt), and random mixtures of up to three small elements in a Group (mixNN.kvt).
 They measured the work budget's weights (compile each with `kova compile`).
 
@@ -72,7 +72,10 @@ def element(r):
 if len(sys.argv) != 2:
     sys.exit(__doc__)
 out_dir = sys.argv[1]
-os.makedirs(out_dir, exist_ok=True)
+try:
+    os.makedirs(out_dir, exist_ok=True)
+except OSError as e:
+    sys.exit(f"small_copies.py: cannot make {out_dir}: {e.strerror}")
 # Instances until the element arena is nearly full.
 for name, shape in SHAPES.items():
     for variant, st in VARIANTS.items():
