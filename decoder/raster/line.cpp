@@ -43,6 +43,16 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
 
 namespace {
 
+// Passes over the positions of a gap between dashes or dots at once: to the end of the pattern's
+// period or of the line, whichever comes first.
+[[gnu::always_inline]] inline void SkipDashGap(LineWalk& w, int32_t period, int32_t& phase,
+                                               int32_t& left) {
+    const int32_t run = period - phase < left ? period - phase : left;
+    SkipLineWalk(w, run);
+    phase += run;
+    left -= run;
+}
+
 // The patterned trace of positions 0 .. major by runs: a run of stored positions while the phase
 // is below on, a run of passed-over ones after it. The phase must lie in 0 .. on + off - 1; the
 // positions, the count and the phase left are those of the position-by-position loop.
@@ -77,10 +87,7 @@ namespace {
             phase += run;
             left -= run;
         } else {
-            const int32_t run = period - phase < left ? period - phase : left;
-            SkipLineWalk(w, run);
-            phase += run;
-            left -= run;
+            SkipDashGap(w, period, phase, left);
         }
         if (phase == period) phase = 0;
     }
@@ -110,10 +117,7 @@ void DotLineRuns(RenderContext& context, const ElementStyle& style, Point a, Poi
             phase += 1;
             left -= 1;
         } else {
-            const int32_t run = period - phase < left ? period - phase : left;
-            SkipLineWalk(w, run);
-            phase += run;
-            left -= run;
+            SkipDashGap(w, period, phase, left);
         }
         if (phase == period) phase = 0;
     }
