@@ -56,6 +56,7 @@ if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
 fi
 for m in proc dev sys dev/pts; do mount --bind "/$m" "$root/$m"; done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"   # as an installed system has it (sudo looks it up)
 
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -69,7 +70,7 @@ case $as in
       prepare="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null &&
         echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >/etc/sudoers.d/newcomer && $prepare"
     fi
-    in_root "$prepare" >/dev/null
+    in_root "$prepare" >/dev/null 2>&1
     in_root "exec runuser -u newcomer -- /usr/bin/env -i HOME=/home/newcomer USER=newcomer LOGNAME=newcomer \
       PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 /bin/bash -c $(printf %q "$1")" ;;
 esac

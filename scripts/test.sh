@@ -5,13 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
-jobs=$(nproc)
 step() { echo "== $*"; }
 
 step "g++ build (build/, shared with run.sh)"
 CXX=g++ "$root/scripts/build.sh" "$root/build" -DKOVA_WERROR=ON -DKOVA_BUILD_TESTS=ON \
   -DKOVA_BUILD_BENCHMARKS=ON
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+"$root/scripts/ctest.sh" "$root/build"
 
 step "the libraries alone: no viewer, tool, tests or benchmarks, and none of their packages"
 "$root/scripts/build.sh" "$root/build-core" -DKOVA_WERROR=ON -DKOVA_BUILD_VIEWER=OFF \
@@ -23,7 +22,7 @@ step "the libraries alone: no viewer, tool, tests or benchmarks, and none of the
 step "clang build with sanitizers"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DKOVA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs"
+  "$root/scripts/ctest.sh" "$root/build-sanitize"
 
 step "fuzzing: each target for 60 seconds"
 "$root/scripts/fuzz.sh" 60

@@ -38,8 +38,7 @@ if [ "$tests" = ON ]; then
   # Paths are read through emscripten's emulation of the host's files, which knows no FIFOs or
   # devices; the page never reads a path (the browser hands it the file's bytes), so the test of
   # reading paths, FIFOs and devices among them, runs in the native builds only.
-  ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" \
-    --exclude-regex '^LoadDrawingFileTest\.'
+  "$root/scripts/ctest.sh" "$dir" --exclude-regex '^LoadDrawingFileTest\.'
 fi
 
 if [ -n "$native" ]; then
