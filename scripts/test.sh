@@ -30,3 +30,4 @@ echo "== WebAssembly build: the page, the libraries' tests under node, decode sp
 "$root/scripts/web.sh" --tests --benchmark "$root/build-test"
 echo "== the page in chromium, against kova render"
 KOVA_BINARY="$root/build-test/tools/kova/kova" npm --prefix "$root/web" test
+if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then echo "== the Debian packages, installed in a fresh Debian 12 root"; "$root/scripts/package-check.sh"; fi
