@@ -5,7 +5,7 @@
 # libraries), then removed, and nothing of them may be left.
 #   package-check.sh [DIR]   builds into DIR (default build-deb/); needs root and debootstrap
 # The root is made once with debootstrap and cached as a tarball in the temporary folder
-# (kova-fresh-root.tgz, shared with other fresh-root checks); each run unpacks a new copy of it.
+# (kova-fresh-root.tgz, shared with scripts/fresh-root.sh); each run unpacks a new copy of it.
 set -euo pipefail
 
 # The part that runs inside the fresh root, from /packages, which holds the packages, this
@@ -169,19 +169,26 @@ start=$(date +%s)
 
 "$root/scripts/package.sh" "$dir"
 
+# The minimal root of scripts/fresh-root.sh: the same cached tarball, made once under the same
+# lock. That script takes a clone of the checkout only; this one needs the packages built here.
 tmp=$(dirname "$(mktemp -u)")
-cache=$tmp/kova-fresh-root.tgz
+cache=${KOVA_FRESH_CACHE:-$tmp/kova-fresh-root.tgz}
+exec 9>"$cache.lock"
+flock 9
 if [ ! -f "$cache" ]; then
     echo "== debootstrap: a minimal Debian 12 root, cached as $cache"
     base=$(mktemp -d)
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | head -1)
-    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$tmp/kova-debootstrap.log" 2>&1
-    cp /etc/apt/sources.list.d/debian.sources "$base/etc/apt/sources.list.d/"
-    rm -f "$base/etc/apt/sources.list"
-    # Written under another name and renamed, so that no run ever unpacks half a tarball.
-    tar -C "$base" -czf "$cache.$$" . && mv "$cache.$$" "$cache"
-    rm -rf --one-file-system "$base"
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+    debootstrap --variant=minbase bookworm "$base" "${mirror:-http://deb.debian.org/debian}" \
+        >"$tmp/kova-debootstrap.log" 2>&1 ||
+        { echo "package-check: debootstrap failed (log: $tmp/kova-debootstrap.log)" >&2; exit 1; }
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        cp /etc/apt/sources.list.d/debian.sources "$base/etc/apt/sources.list.d/"
+        rm -f "$base/etc/apt/sources.list"
+    fi
+    tar -C "$base" -czf "$cache.part" . && mv "$cache.part" "$cache" && rm -rf --one-file-system "$base"
 fi
+flock -u 9
 
 fresh=$(mktemp -d "$tmp/kova-package.XXXX")
 cleanup() {
