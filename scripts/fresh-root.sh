@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Runs a command in a freshly made minimal Debian 12 root, with a clean clone of this checkout's
 # committed state at /src: nothing installed on this machine can hide a missing step.
-#   fresh-root.sh [--user | --user-without-sudo] COMMAND
+#   fresh-root.sh [--user | --user-without-sudo] [--with DIR] COMMAND
 #     (no option)           COMMAND runs as root
 #     --user                as the user "newcomer", who may use sudo without a password (the
 #                           root gets Debian's sudo package for that, and nothing else)
 #     --user-without-sudo   as "newcomer", with no sudo on the system
+#     --with DIR            DIR's files are copied into the root's /packages, in place of the
+#                           clone at /src
 # Needs root and debootstrap. The minimal root is made once and kept as a tarball in the temp
 # folder (KOVA_FRESH_CACHE names another); each run unpacks a new copy and removes it afterwards
 # (KOVA_KEEP_ROOT=1 keeps it and prints its path).
 set -euo pipefail
 as=root
-case ${1:-} in
-  --user) as=sudo-user; shift ;;
-  --user-without-sudo) as=user; shift ;;
-esac
-[ $# -eq 1 ] || { echo "usage: scripts/fresh-root.sh [--user | --user-without-sudo] COMMAND" >&2; exit 2; }
+with=""
+usage="usage: scripts/fresh-root.sh [--user | --user-without-sudo] [--with DIR] COMMAND"
+while [ $# -gt 1 ]; do
+  case $1 in
+    --user) as=sudo-user; shift ;;
+    --user-without-sudo) as=user; shift ;;
+    --with) with=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+[ -z "$with" ] || [ -d "$with" ] || { echo "fresh-root: $with is no folder" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root: needs root (it uses debootstrap, mount and chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "fresh-root: needs debootstrap (apt-get install debootstrap)" >&2; exit 1; }
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,7 +56,11 @@ cleanup() {
 trap cleanup EXIT
 tar -C "$root" -xzf "$cache"
 chmod 755 "$root"   # mktemp -d makes it 0700, which no user but root (not even apt's) could enter
-git clone -q "$src" "$root/src"
+if [ -z "$with" ]; then
+  git clone -q "$src" "$root/src"
+else
+  mkdir -p "$root/packages" && cp -r "$with/." "$root/packages/"
+fi
 # The root reaches the package registries as this machine does: its local CA certificates go in
 # (apt's ca-certificates takes them up once installed), nothing else of this machine.
 if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
@@ -65,7 +78,7 @@ in_root() {
 case $as in
   root) in_root "$1" ;;
   sudo-user|user)
-    prepare='useradd -m -s /bin/bash newcomer && chown -R newcomer: /src'
+    prepare='useradd -m -s /bin/bash newcomer && for d in /src /packages; do [ ! -e $d ] || chown -R newcomer: $d; done'
     if [ "$as" = sudo-user ]; then
       prepare="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null &&
         echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >/etc/sudoers.d/newcomer && $prepare"

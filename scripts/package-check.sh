@@ -4,8 +4,7 @@
 # and used (the tool, its manual page and completion, the viewer, a program built against the
 # libraries), then removed, and nothing of them may be left.
 #   package-check.sh [DIR]   builds into DIR (default build-deb/); needs root and debootstrap
-# The root is made once with debootstrap and cached as a tarball in the temporary folder
-# (kova-fresh-root.tgz, shared with scripts/fresh-root.sh); each run unpacks a new copy of it.
+# The root is scripts/fresh-root.sh's.
 set -euo pipefail
 
 # The part that runs inside the fresh root, from /packages, which holds the packages, this
@@ -169,53 +168,13 @@ start=$(date +%s)
 
 "$root/scripts/package.sh" "$dir"
 
-# The minimal root of scripts/fresh-root.sh: the same cached tarball, made once under the same
-# lock. That script takes a clone of the checkout only; this one needs the packages built here.
-tmp=$(dirname "$(mktemp -u)")
-cache=${KOVA_FRESH_CACHE:-$tmp/kova-fresh-root.tgz}
-exec 9>"$cache.lock"
-flock 9
-if [ ! -f "$cache" ]; then
-    echo "== debootstrap: a minimal Debian 12 root, cached as $cache"
-    base=$(mktemp -d)
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-    debootstrap --variant=minbase bookworm "$base" "${mirror:-http://deb.debian.org/debian}" \
-        >"$tmp/kova-debootstrap.log" 2>&1 ||
-        { echo "package-check: debootstrap failed (log: $tmp/kova-debootstrap.log)" >&2; exit 1; }
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        cp /etc/apt/sources.list.d/debian.sources "$base/etc/apt/sources.list.d/"
-        rm -f "$base/etc/apt/sources.list"
-    fi
-    tar -C "$base" -czf "$cache.part" . && mv "$cache.part" "$cache" && rm -rf --one-file-system "$base"
-fi
-flock -u 9
-
-fresh=$(mktemp -d "$tmp/kova-package.XXXX")
-cleanup() {
-    for m in dev/pts proc dev sys; do umount "$fresh/$m" 2>/dev/null || true; done
-    rm -rf --one-file-system "$fresh"
-}
-trap cleanup EXIT
-tar -C "$fresh" -xzf "$cache"
-chmod 755 "$fresh"   # as the tarball's ./ entry leaves it 0700, which shuts out apt's own user
-# The root reaches the package mirror as this host does: the host's local CA certificates and
-# name servers, nothing else of the host.
-if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
-    mkdir -p "$fresh/usr/local/share/ca-certificates"
-    cp /usr/local/share/ca-certificates/*.crt "$fresh/usr/local/share/ca-certificates/"
-fi
-cp /etc/resolv.conf "$fresh/etc/resolv.conf"
-mkdir -p "$fresh/packages"
-cp "$dir"/kova_*.deb "$dir"/kova-viewer_*.deb "$dir"/libkova-dev_*.deb "$fresh/packages/"
-cp "$0" "$fresh/packages/package-check.sh"
-cp -r "$root/tests/package/outside" "$fresh/packages/outside"
-cp "$root/examples/clock.kva" "$fresh/packages/clock.kva"
-"$dir/tools/kova/kova" render "$root/examples/clock.kva" -o "$fresh/packages/clock-expected.png"
-mount --bind /proc "$fresh/proc"
-mount --bind /dev "$fresh/dev"
-mount --bind /sys "$fresh/sys"
-mount --bind /dev/pts "$fresh/dev/pts"
-chroot "$fresh" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash /packages/package-check.sh --inside
+# What the root gets in /packages beside a clone of the checkout.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$dir"/kova_*.deb "$dir"/kova-viewer_*.deb "$dir"/libkova-dev_*.deb "$stage/"
+cp "$0" "$stage/package-check.sh"
+cp -r "$root/tests/package/outside" "$stage/outside"
+cp "$root/examples/clock.kva" "$stage/clock.kva"
+"$dir/tools/kova/kova" render "$root/examples/clock.kva" -o "$stage/clock-expected.png"
+"$root/scripts/fresh-root.sh" --with "$stage" 'bash /packages/package-check.sh --inside'
 echo "package-check: $(($(date +%s) - start)) seconds"

@@ -31,4 +31,8 @@ step "WebAssembly build: the page, the libraries' tests under node, decode speed
 "$root/scripts/web.sh" --tests --benchmark "$root/build"
 step "the page in chromium, against kova render"
 KOVA_BINARY="$root/build/tools/kova/kova" npm --prefix "$root/web" test
-if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then step "the Debian packages, installed in a fresh Debian 12 root"; "$root/scripts/package-check.sh"; fi
+# The packages' test needs root and debootstrap (a fresh root is made for it).
+if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
+  step "the Debian packages, installed in a fresh Debian 12 root"
+  "$root/scripts/package-check.sh"
+fi
