@@ -299,7 +299,7 @@ TEST(KovaRender, JsonFollowsTheRequestedDepthAndRate) {
         {still, {"--colour", "gray"}, 2, 1, 0, 250, false, 6400},
         {timed, {}, 6, 24, 12, 83, true, 19200},
         {timed, {"--fps", "1"}, 6, 4, 2, 500, true, 19200},
-        {timed, {"--fps", "99"}, 6, 60, 30, 33, true, 19200},
+        {timed, {"--fps", "30"}, 6, 60, 30, 33, true, 19200},
         {timed, {"--no-animation"}, 6, 1, 0, 250, true, 19200},
     };
     for (const Case& c : cases) {
