@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libpng-dev libgif-dev
-  qt6-base-dev fonts-liberation util-linux
+  qt6-base-dev fonts-liberation util-linux time
   emscripten chromium
 )
 # Node 18 or newer builds the web page and runs its browser tests; Debian's is installed only when
