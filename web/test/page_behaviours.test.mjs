@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { canvasState, examples, openPage, settle, useBrowser } from './support.mjs';
+import { pathToFileURL } from 'node:url';
+import { canvasState, examples, openPage, pagePath, settle, useBrowser } from './support.mjs';
 
 const session = useBrowser();
 
@@ -46,8 +47,15 @@ const cases = [
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'open-file');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
-    await chooser.setFiles(join(examples, 'house.kva'));
+    // The button asks the hidden file input for a file (its own click opens the system's
+    // chooser, which a test cannot rely on seeing); the input's file then opens.
+    await page.evaluate(() => {
+      const input = document.getElementById('file-input');
+      input.click = () => { window.kovaChooserAsked = true; };
+    });
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => window.kovaChooserAsked), true);
+    await page.setInputFiles('#file-input', join(examples, 'house.kva'));
     await settle(page);
     assert.equal(await text(page, '#file-name'), 'house.kva');
   }],
@@ -189,7 +197,7 @@ describe('page behaviours', () => {
     const context = await session.browser.newContext({ viewport: { width: 390, height: 844 },
       isMobile: true, hasTouch: true });
     const page = await context.newPage();
-    await page.goto(new URL(`file://${process.env.KOVA_PAGE || join(examples, '../build/web/kova.html')}`).href);
+    await page.goto(pathToFileURL(pagePath).href);
     await settle(page);
     assert.equal(await page.isVisible('.keys'), false);
     await context.close();
