@@ -82,9 +82,11 @@ std::string Output(const std::vector<std::string>& args, const std::string& out)
 // the test itself would count the test's own peak as its floor.
 long PeakBytes(const std::vector<std::string>& args, const TempDir& dir) {
     const std::string peak = (dir / "peak").string();
-    std::vector<std::string> timed{"-f", "%M", "-o", peak, KOVA_BINARY};
+    // A sanitizer build keeps freed memory aside for a while; kept small, the peak is kova's own.
+    std::vector<std::string> timed{"ASAN_OPTIONS=quarantine_size_mb=1:thread_local_quarantine_size_kb=64",
+                                   "/usr/bin/time", "-f", "%M", "-o", peak, KOVA_BINARY};
     timed.insert(timed.end(), args.begin(), args.end());
-    const auto r = RunCommand("/usr/bin/time", timed);
+    const auto r = RunCommand("/usr/bin/env", timed);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return std::stol("0" + ReadWholeFile(peak)) * 1024L;
 }

@@ -33,7 +33,7 @@ constexpr int kMaxJobs = 1024;
 
 // The memory the drawings rendered at once may hold between them (their frames and screens): a
 // run of many large targets renders fewer at once than --jobs asks, never more than this allows.
-constexpr std::size_t kJobsMemory = std::size_t{256} << 20;
+constexpr std::size_t kJobsMemory = std::size_t{128} << 20;
 
 struct RenderArgs {
     std::vector<std::string> inputs;
