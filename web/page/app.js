@@ -58,6 +58,7 @@ const runner = {
       this.start();
     }
     this.busy = true;
+    this.request = request;
     request.id = ++this.last;
     request.settings = decodeSettings();
     setBusy(true);
@@ -139,7 +140,15 @@ function handleReply(reply) {
       showByteCount(reply.bytes.length);
       break;
     case 'error':
-      markError(reply.error);
+      if (runner.request.openedText) {
+        // A text file that does not compile is refused as kova compile refuses it, and the page
+        // shows the last drawing that decoded again.
+        const e = reply.error;
+        showMessage(`${runner.request.openedText}:${e.line ? `${e.line}:${e.column}: ` : ' '}${e.message}`);
+        showLastDrawing();
+      } else {
+        markError(reply.error);
+      }
       break;
     case 'screen':
       showFrames(null, reply);
@@ -154,7 +163,8 @@ function handleReply(reply) {
       break;
     case 'failed':
       showMessage(`${state.name || 'The drawing'} could not be decoded: ${reply.message}`);
-      showLastDrawing();
+      // An edit that compiled but could not be decoded keeps its text for the next edit.
+      showLastDrawing(runner.request.text === undefined || Boolean(runner.request.openedText));
       break;
     default:
       break;
@@ -196,7 +206,7 @@ async function openFile(file) {
     showState();
   }
   if (isText) {
-    openText(file.name.replace(/\.kvt$/i, '.kva'), new TextDecoder().decode(data));
+    openText(file.name.replace(/\.kvt$/i, '.kva'), new TextDecoder().decode(data), file.name);
   } else {
     openBytes(file.name, data);
   }
@@ -210,11 +220,11 @@ function openBytes(name, bytes) {
   runner.send({ bytes, decompile: true, name });
 }
 
-function openText(name, text) {
+function openText(name, text, fileName) {
   setName(name);
   setSource(text);
   markError(null);
-  runner.send({ text });
+  runner.send({ text, openedText: fileName });
 }
 
 function setName(name) {
@@ -223,8 +233,9 @@ function setName(name) {
   state.frame = 0;
 }
 
-// After a failure: the last drawing that decoded, its name, size and text, or the empty page.
-function showLastDrawing() {
+// After a failure: the last drawing that decoded, its name, size and (unless told otherwise) its
+// text, or the empty page.
+function showLastDrawing(restoreText = true) {
   const shown = state.shown;
   if (!shown) {
     setName('');
@@ -241,7 +252,7 @@ function showLastDrawing() {
   state.bytes = shown.bytes;
   $('file-size').textContent = String(shown.bytes ? shown.bytes.length : 0);
   showByteCount(shown.bytes ? shown.bytes.length : 0);
-  if (source.value !== shown.text) {
+  if (restoreText && source.value !== shown.text) {
     setSource(shown.text);
     markError(null);
     showEditorStatus('', false);

@@ -116,6 +116,14 @@ const cases = [
     const saved = readFileSync(await download.path());
     assert.deepEqual(saved, readFileSync(join(examples, 'clock.kva')));
   }],
+  ['a text that does not compile is refused as kova compile refuses it; the page stays as it was', async (page) => {
+    await page.selectOption('#gallery', 'clock');
+    await settle(page);
+    const before = await shownState(page);
+    await openBytes(page, 'faulty.kvt', Buffer.from('header colour_mode=3\nStrok points=(1, 1)\n'));
+    assert.equal(await text(page, '#message-text'), "faulty.kvt:2:1: unknown kind 'Strok'");
+    assert.deepEqual(await shownState(page), before);
+  }],
   ['a text over 1 MB is refused before it is read, and the page stays as it was', async (page) => {
     await page.selectOption('#gallery', 'clock');
     await settle(page);
