@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -140,7 +141,7 @@ const Case kCases[] = {
          EXPECT_EQ(ReadWholeFile(log), "earlier line\n" + expected);
          EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"err.txt", "log.txt", "new"}));
      }},
-    {"an in-place rewrite that cannot have its space leaves both names with their old contents",
+    {"an in-place rewrite over a size limit leaves both names with their old contents",
      [](const Fixture& in) {
          TempDir dir;
          const std::string old = "old contents of a file with two names\n";
@@ -154,6 +155,31 @@ const Case kCases[] = {
          EXPECT_NE(r.err.find((dir / "one").string() + ": File too large"), std::string::npos) << r.err;
          EXPECT_EQ(ReadWholeFile(dir / "one"), old);
          EXPECT_EQ(ReadWholeFile(dir / "two"), old);
+         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"one", "two"}));
+     }},
+    {"an in-place rewrite whose write fails part way puts the old contents back under both names",
+     [](const Fixture& in) {
+         TempDir dir;
+         const std::string old = "old contents of a file with two names\n";
+         WriteFile(dir / "one", old);
+         fs::create_hard_link(dir / "one", dir / "two");
+         // The first pwrite keeps the old contents aside; the second, the first of the new
+         // output over the file, fails.
+         const auto r = Shell("LD_PRELOAD=" + Quoted(KOVA_FAIL_PWRITE_SHIM) + " KOVA_FAIL_PWRITE=2 " + kKova +
+                              " render " + Quoted(in.still) + " -o " + Quoted((dir / "one").string()) +
+                              " --format json");
+         EXPECT_EQ(r.exit_code, 1) << r.err;
+         EXPECT_NE(r.err.find((dir / "one").string() + ": Input/output error; the file keeps its old contents"),
+                   std::string::npos) << r.err;
+         EXPECT_EQ(ReadWholeFile(dir / "one"), old);
+         EXPECT_EQ(ReadWholeFile(dir / "two"), old);
+         // Should putting them back fail too, the message says the file is damaged.
+         const auto damaged = Shell("LD_PRELOAD=" + Quoted(KOVA_FAIL_PWRITE_SHIM) + " KOVA_FAIL_PWRITE=2,3 " + kKova +
+                                    " render " + Quoted(in.still) + " -o " + Quoted((dir / "one").string()) +
+                                    " --format json");
+         EXPECT_EQ(damaged.exit_code, 1) << damaged.err;
+         EXPECT_NE(damaged.err.find((dir / "one").string() + ": Input/output error; the file is damaged"),
+                   std::string::npos) << damaged.err;
          EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"one", "two"}));
      }},
     {"a file size limit on a new file is reported and leaves no temporary file",
@@ -401,6 +427,32 @@ TEST(KovaFileFaults, EachFaultLeavesWholeFilesAndSaysWhatHappened) {
             ADD_FAILURE() << e.what();
         }
     }
+}
+
+// A small file system that fills up: the in-place rewrite finds no room for the new length before
+// it overwrites a byte, and the file with two names keeps its old contents under both.
+TEST(KovaFileFaults, AFullDiskLeavesAFileRewrittenInPlaceAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const Fixture in;
+    TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs " + Quoted(small.string()) + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "this system lets no process mount a file system here";
+    }
+    const std::string old = "old contents of a file with two names\n";
+    WriteFile(small / "one", old);
+    fs::create_hard_link(small / "one", small / "two");
+    // All but about 8 KB taken; the JSON is about 26 KB.
+    WriteFile(small / "filler", std::string(52 * 1024, 'f'));
+    const auto r = RunCommand(KOVA_BINARY, {"render", in.still, "-o", (small / "one").string(),
+                                            "--format", "json"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find((small / "one").string() + ": No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadWholeFile(small / "one"), old);
+    EXPECT_EQ(ReadWholeFile(small / "two"), old);
+    EXPECT_EQ(Names(small), (std::set<std::string>{"filler", "one", "two"}));
+    std::system(("umount " + Quoted(small.string())).c_str());
 }
 
 }  // namespace

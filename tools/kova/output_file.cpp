@@ -260,8 +260,9 @@ int OpenSpool() {
     return -1;
 }
 
-// Copies size bytes of the spool from its start to the start of fd; 0 or the error number.
-int CopySpool(int spool, int fd, off_t size, off_t& copied) {
+// Copies the first size bytes of one file over the start of another; 0 or the error number, and
+// in copied how many bytes were written.
+int CopyStart(int spool, int fd, off_t size, off_t& copied) {
     std::vector<uint8_t> chunk(kWriteChunk);
     copied = 0;
     while (copied < size) {
@@ -347,7 +348,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     // Rewriting the file keeps its other names (and works in a folder that takes no new files);
     // the bytes wait in a spool (or in memory) until Commit, so a failure before then leaves the
     // file as it was.
-    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Read too where it may, so that the old contents can be put back should the rewrite fail.
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    readable_ = fd_ >= 0;
+    if (fd_ < 0) fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) Throw(errno);
     spool_ = OpenSpool();
     mode_ = Mode::InPlace;
@@ -409,9 +413,10 @@ void OutputFile::Write(const void* data, std::size_t size) {
 }
 
 // Writes the spooled output over the file from its start and cuts the file to its length. The
-// space is taken first, so that a full disk or a size limit fails before any old byte is lost;
-// the handled signals wait until the rewrite is done. A failure after that (an I/O error, the
-// power) names the file as damaged.
+// space is reserved first, so that a full disk fails before any old byte is lost; a copy of the
+// old contents is kept aside, so that a failure part way (a size limit, an I/O error) puts them
+// back; the handled signals wait until the rewrite is done. Only when putting them back fails too
+// is the file damaged, and the message says so.
 void OutputFile::Rewrite() {
     const std::vector<uint8_t> held = std::move(pending_);
     pending_.clear();
@@ -425,15 +430,29 @@ void OutputFile::Rewrite() {
     } else {
         length = static_cast<off_t>(held.size());
     }
-    if (length > 0) {
-        const int error = posix_fallocate(fd_, 0, length);
-        if (error != 0) Throw(error);
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) Throw(errno);
+    const off_t old_length = info.st_size;
+    // Blocks for the new length, the file's size unchanged; a file system that cannot reserve
+    // space leaves it to the writes.
+    if (length > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        Throw(errno);
+    }
+    int backup = -1;
+    if (readable_ && old_length > 0) {
+        backup = OpenSpool();
+        off_t saved = 0;
+        if (backup >= 0 && CopyStart(fd_, backup, old_length, saved) != 0) {
+            close(backup);
+            backup = -1;
+        }
     }
     std::shared_lock<std::shared_mutex> guard(RewriteGuard());
     off_t copied = 0;
     int error = 0;
     if (spool_ >= 0) {
-        error = CopySpool(spool_, fd_, length, copied);
+        error = CopyStart(spool_, fd_, length, copied);
     } else {
         for (std::size_t done = 0; done < held.size() && error == 0;) {
             const ssize_t w = pwrite(fd_, held.data() + done, held.size() - done, static_cast<off_t>(done));
@@ -444,12 +463,19 @@ void OutputFile::Rewrite() {
         }
     }
     if (error == 0 && ftruncate(fd_, length) != 0) error = errno;
-    if (error != 0) {
-        throw ToolError(path_ + ": " + Reason(error) + "; the file is damaged: " +
-                        (copied == 0 ? std::string("it may hold part of the new output")
-                                     : "its first " + std::to_string(copied) +
-                                           " bytes are new and the rest is old"));
+    if (error == 0) {
+        if (backup >= 0) close(backup);
+        return;
     }
+    off_t restored = 0;
+    const bool put_back = (old_length == 0 || (backup >= 0 && CopyStart(backup, fd_, old_length, restored) == 0)) &&
+                          ftruncate(fd_, old_length) == 0;
+    if (backup >= 0) close(backup);
+    if (put_back) throw ToolError(path_ + ": " + Reason(error) + "; the file keeps its old contents");
+    throw ToolError(path_ + ": " + Reason(error) + "; the file is damaged: " +
+                    (copied == 0 ? std::string("it may hold part of the new output")
+                                 : "its first " + std::to_string(copied) +
+                                       " bytes are new and the rest is old"));
 }
 
 void OutputFile::Commit() {

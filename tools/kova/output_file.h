@@ -18,8 +18,9 @@ namespace kova::tool {
 //   file keeps its permissions and, where the process may set it, its owner and group;
 // - a regular file with several names, or one whose folder takes no new files: the file itself,
 //   rewritten at Commit from bytes held until then in a nameless file of the temporary folder
-//   (in memory where there is none). The new length is allocated first, so that a full disk
-//   leaves the old contents, and the handled signals wait until the rewrite is done;
+//   (in memory where there is none). The new length is reserved first, so that a full disk
+//   leaves the old contents; they are kept aside and put back should the rewrite fail part way;
+//   the handled signals wait until the rewrite is done;
 // - a device, a FIFO, standard output, or a name of one of the process's descriptors
 //   (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N): the bytes are written through that
 //   descriptor as they come, never renamed over it.
@@ -61,6 +62,7 @@ private:
     int fd_ = -1;
     int spool_ = -1;              // the in-place output's spool, -1 when it is held in pending_
     off_t spooled_ = 0;           // bytes in the spool
+    bool readable_ = false;       // an in-place file opened for reading too: its old contents can be kept
     int error_ = 0;
     bool committed_ = false;
     bool standard_output_ = false;
