@@ -21,7 +21,7 @@ packages=(
 )
 if [ "$what" = test ]; then
   packages+=(
-    clang libclang-rt-14-dev libgtest-dev libbenchmark-dev util-linux dpkg-dev groff-base
+    clang libclang-rt-14-dev libgtest-dev libbenchmark-dev util-linux time dpkg-dev groff-base
     # Other common desktop faces, in which the viewer's layout is checked too.
     fonts-noto-core fonts-cantarell fonts-freefont-ttf
     emscripten chromium
