@@ -144,6 +144,9 @@ struct DecodeSettings {
     bool animation_on;
     int frame_rate;               // requested rate, 0 for the default of 12
     int timer_delay;              // current frame timer period in milliseconds
+    // Threads that draw frames 1 and up once frame 0 is drawn: 1 draws them all on the calling
+    // thread, 0 takes one for each processor. The frames are the same either way.
+    int jobs = 1;
 };
 
 // What a decode leaves. The fields down to plan are valid after every decode; the frame fields
@@ -160,6 +163,7 @@ struct DecodeOutcome {
     int bits_per_pixel;
     int background;               // 6-bit colour
     int mono_ink;                 // 6-bit colour of set pixels of 1-bit frames
+    DecodeWork work;              // what the frames charged to their work budgets
 };
 
 // One decode of settings.file for the target of settings. The new frame table is allocated and

@@ -85,7 +85,9 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
 
 // When set, the decoder takes its straightforward paths (pixel by pixel, whole-surface masks)
 // instead of the faster ones that paint the same pixels; tests compare the two.
-uint8_t& StraightforwardPaths();
+inline uint8_t& StraightforwardPaths(const RenderContext& context) {
+    return context.state->straightforward_paths;
+}
 
 // Widens the box (min, max) to include p.
 inline void GrowBox(Point p, Point& min, Point& max) {
