@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libpng-dev libgif-dev
   qt6-base-dev fonts-liberation util-linux
   emscripten chromium
+  gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
 )
 # Node 18 or newer builds the web page and runs its browser tests; Debian's is installed only when
 # there is none, since a newer one from elsewhere would conflict with it.

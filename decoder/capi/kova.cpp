@@ -119,6 +119,8 @@ int kova_render_frames(void* decoder, kova_frame* frames, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (!frames[i].pixels) return KOVA_ERROR_NULL_POINTER;
     }
+    // Frames start zero-filled, as a frame table's buffers are allocated.
+    for (int32_t i = 0; i < count; ++i) std::memset(frames[i].pixels, 0, d->context.frame_size);
     d->options = d->given_options;
     d->context.shadow_pass = d->shadow_pass;
     d->context.frames = reinterpret_cast<FrameSlot*>(frames);

@@ -131,7 +131,7 @@ DrawingElement AnimatedShape(const RenderContext& context, const AnimationRecord
 
 int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& anim,
                          const StrokeRecord& stroke, Point* out) {
-    const int count = std::min(stroke.point_count, StrokeCopyRoom);
+    const int count = std::min<int32_t>(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return 0;
     const int32_t f = context.current_frame;
     const int32_t frames = context.frame_count;

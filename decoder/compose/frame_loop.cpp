@@ -174,7 +174,7 @@ void DrawLaterFrame(RenderContext& context, int32_t k, uint8_t* pixels, uint8_t*
     context.shadow_pass = shadow_pass;
     if (count) state.frames_counted = k + 1;
     raw = slot.dirty;
-    if (k == 1) state.repeats_frame_one = !state.animation_seen && !state.straightforward_paths;
+    if (k == 1) state.repeats_frame_one = !state.animation_seen && !Straightforward(context);
     // Once frame 1 reached no Animation, nothing of a later frame's walk depends on its number:
     // every later frame starts as frame 1 did and draws what it drew.
     state.frames = state.repeats_frame_one ? state.after_first : TakeCarry(context, k + 1, raw);
@@ -226,7 +226,7 @@ int32_t RenderFrames(RenderContext& context) {
             continue;
         }
         WalkFrame(context, true);
-        repeats_frame_one = context.current_frame == 1 && !AnimationSeen(context) && !StraightforwardPaths(context);
+        repeats_frame_one = context.current_frame == 1 && !AnimationSeen(context) && !Straightforward(context);
     }
     StopFrameWork(state);
 

@@ -47,7 +47,7 @@ void TransformShape(ShapeRecord& shape, Point pos, double sx, double sy, int32_t
 // and moves its first point onto pos.
 void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& turn,
                      uint8_t mirrored, double sx, double sy) {
-    const int count = std::min(stroke.point_count, StrokeCopyRoom);
+    const int count = std::min<int32_t>(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
     for (int k = 0; k < count; ++k) {
@@ -200,7 +200,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     // Mirrored arcs bulge to the other side.
     if (in.mirrored && t.kind == ElementKind::Stroke && t.stroke.has_bulges) {
         const uint8_t neutral = context.header->wide_bulges ? 15 : 7;
-        const int levels = std::min(t.stroke.point_count - 1, StrokeCopyRoom);
+        const int levels = std::min<int32_t>(t.stroke.point_count - 1, StrokeCopyRoom);
         for (int i = 0; i < levels; ++i) {
             bulges[i] = static_cast<uint8_t>(2 * neutral - t.stroke.bulges[i]);
         }

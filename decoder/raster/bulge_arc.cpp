@@ -220,7 +220,7 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
     // The quadrants on the arc, in order. Once the walk is in the flat part (x >= y, which then
     // holds to its end, as x only grows and y only shrinks) and y is below every near bound, no
     // later position lies on the arc: the fast path stops looking there.
-    const bool stop_early = !StraightforwardPaths(context);
+    const bool stop_early = !Straightforward(context);
     Stretch stretches[4];
     int active = 0;
     double lowest_near = 0;

@@ -93,8 +93,8 @@ BoxMask ClearBoxMask(const RenderContext& context, int width, int height) {
 // share a word are gathered before it is written.
 void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
                 int words, int gx, int gy) {
-    const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
-    const auto height = static_cast<unsigned>(std::max(context.height, 0));
+    const auto stride = static_cast<unsigned>(std::max<int32_t>(context.stride, 0));
+    const auto height = static_cast<unsigned>(std::max<int32_t>(context.height, 0));
     size_t at = 0;
     uint64_t gathered = 0;
     for (int i = 0; i < count; ++i) {
@@ -291,9 +291,9 @@ void FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left
         const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
         for (int n = y - 1; n <= y + 1; n += 2) {
             if (n < 0 || n >= height) continue;
-            const int hi = std::min(b, ends[2 * n] - 1);
+            const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
             if (left && a <= hi) ScanBoxSeeds(row, a, hi, y, s);
-            const int lo = std::max(a, ends[2 * n + 1] + 1);
+            const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
             if (right && lo <= b) ScanBoxSeeds(row, lo, b, y, s);
         }
     }
@@ -521,7 +521,7 @@ void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t byt
     const uint64_t first = 8 * i0 + static_cast<unsigned>(__builtin_clz(mask[i0]) - 24);
     const uint64_t last = 8 * (i1 - 1) + 7 - static_cast<unsigned>(__builtin_ctz(mask[i1 - 1]));
     y0 = static_cast<int>(first / stride);
-    y1 = std::min(static_cast<int>(last / stride), context.height - 1);
+    y1 = std::min<int32_t>(static_cast<int>(last / stride), context.height - 1);
     const int words = (context.stride + 63) / 64;
     const SurfaceBuffers& buffers = context.state->buffers;
     if (buffers.row_capacity < static_cast<size_t>(words)) {
@@ -572,7 +572,7 @@ struct LaneBox {
 void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
                         int colour, uint8_t* destination) {
     const int64_t bytes = MaskBytes(context);
-    if (StraightforwardPaths(context)) {
+    if (Straightforward(context)) {
         SeedStack seeds = SeedStackOf(context, outline);
         PushCornerSeed(context, seeds);
         FloodFillMask(context, outline, seeds);
@@ -815,7 +815,7 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
 
 void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
                       int count, int dx, int dy, const OutlineBox& b) {
-    if (StraightforwardPaths(context)) {
+    if (Straightforward(context)) {
         FillOutlineAcrossSurface(context, style, points, count, dx, dy);
         return;
     }
@@ -840,8 +840,8 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
     const int gx = std::max(x0 - 1, 0);
     const int gy = std::max(y0 - 1, 0);
-    const int width = std::min(x1 + 1, context.stride - 1) - gx + 1;
-    const int height = std::min(y1 + 1, context.height - 1) - gy + 1;
+    const int width = std::min<int32_t>(x1 + 1, context.stride - 1) - gx + 1;
+    const int height = std::min<int32_t>(y1 + 1, context.height - 1) - gy + 1;
     // One seed on each side of the ring that lies on the surface.
     Point seeds[4];
     int n = 0;

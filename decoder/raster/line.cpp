@@ -136,7 +136,7 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
                        const DashPattern& pattern, Point a, Point b, Point* out, int room,
                        int& dashPhase) {
     const bool dotted = style.line_type == 2;
-    const bool fast = !StraightforwardPaths(context);
+    const bool fast = !Straightforward(context);
     if (fast && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0) {
         return TraceSolidLine(context, a, b, out, room);
     }

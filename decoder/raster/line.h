@@ -24,7 +24,7 @@ DashPattern LinePattern(const RenderContext& context, const ElementStyle& style)
 // Whether lines of this style and pattern are traced by TraceSolidLine, inlined by their callers:
 // solid and not dotted, outside the straightforward paths.
 inline bool TracedSolid(const RenderContext& context, const ElementStyle& style, const DashPattern& pattern) {
-    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !StraightforwardPaths(context);
+    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !Straightforward(context);
 }
 
 // Advances the running phase by one position of the pattern.

@@ -206,7 +206,7 @@ bool AttachPaintLog(DecoderState& state, void* bytes, size_t size) {
 void QueuePaint(const RenderContext& context, const PointListPaint& paint) {
     DecoderState& state = *context.state;
     PaintLog& log = state.paint_log;
-    if (!log.deferring || !log.paints || StraightforwardPaths(context) || paint.count > kLogPoints) {
+    if (!log.deferring || !log.paints || Straightforward(context) || paint.count > kLogPoints) {
         FlushPaints(state);  // nothing recorded may come after this paint
         PaintPointList(state, paint);
         return;

@@ -89,6 +89,18 @@ inline uint8_t& StraightforwardPaths(const RenderContext& context) {
     return context.state->straightforward_paths;
 }
 
+// Whether the decoder takes its straightforward paths. A build for small devices
+// (KOVA_DECODER_SMALL) always takes them, so the fast paths, which paint the same pixels with the
+// same charges, are left out of it.
+inline bool Straightforward(const RenderContext& context) {
+#ifdef KOVA_DECODER_SMALL
+    (void)context;
+    return true;
+#else
+    return context.state->straightforward_paths != 0;
+#endif
+}
+
 // Widens the box (min, max) to include p.
 inline void GrowBox(Point p, Point& min, Point& max) {
     if (p.x < min.x) min.x = p.x;

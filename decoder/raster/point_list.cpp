@@ -448,7 +448,7 @@ void PaintPointList(DecoderState& state, const PointListPaint& paint) {
         style.fill_colour = paint.fill_colour;
         FillOutlineInBox(context, style, points, count, offset, offset, paint.box);
     }
-    const bool by_pixels = StraightforwardPaths(context) != 0;
+    const bool by_pixels = Straightforward(context);
     // Pens are 0 to 16 pixels wide; each one's rows are made once for the state.
     if (!by_pixels && !state.pens_made[pen]) {
         state.pens[pen] = MakePenRows(pen);

@@ -160,7 +160,7 @@ void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Poi
 
 int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const RectangleOutline outline = MakeRectangleOutline(
-        shape.shape, context.height, StraightforwardPaths(context) ? nullptr : &context.state->rectangle);
+        shape.shape, context.height, Straightforward(context) ? nullptr : &context.state->rectangle);
     const Point* p = outline.points;
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = TracedSolid(context, style, pattern);
@@ -193,7 +193,7 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     Point* const vertices = context.state->polygon_vertices;
     DecoderState& state = *context.state;
     const int count = MakePolygonOutline(shape.shape, context.height, star, vertices,
-                                         StraightforwardPaths(context) ? nullptr : &state.polygon);
+                                         Straightforward(context) ? nullptr : &state.polygon);
     if (!ChargeWork(context, kVertexWork * static_cast<uint64_t>(count))) return 0;
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = TracedSolid(context, style, pattern);
