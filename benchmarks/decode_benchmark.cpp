@@ -222,9 +222,9 @@ void BM_Threads(benchmark::State& state, const std::vector<uint8_t>& bytes, int 
 void RegisterCases() {
     benchmark::RegisterBenchmark("Parse", BM_Parse);
     static std::vector<uint8_t> worst =
-        ReadDrawing(std::filesystem::path(KOVA_WORST_DIR) / "nested-masks-moving.kva");
+        ReadDrawing(std::filesystem::path(KOVA_WORST_DIR) / "distinct-arcs.kva");
     for (int jobs : {1, 2, 4, 8}) {
-        benchmark::RegisterBenchmark(("Threads/worst/nested-masks-moving/" + std::to_string(jobs)).c_str(),
+        benchmark::RegisterBenchmark(("Threads/worst/distinct-arcs/" + std::to_string(jobs)).c_str(),
                                      BM_Threads, worst, jobs)
             ->Unit(benchmark::kMillisecond)->MinTime(0.05)->UseRealTime();
     }
@@ -280,7 +280,7 @@ void PrintTable() {
                     b.decode / b.floor, b.convert / b.floor, worst * 1e3);
     }
     if (!ThreadTimes().empty()) {
-        std::printf("\n| threads | worst/nested-masks-moving, 320x240, 60 frames: wall ms | x one thread |\n");
+        std::printf("\n| threads | worst/distinct-arcs, 320x240, 60 frames: wall ms | x one thread |\n");
         std::printf("|---:|---:|---:|\n");
         const double one = ThreadTimes().begin()->second;
         for (const auto& [jobs, t] : ThreadTimes()) std::printf("| %d | %.1f | %.2f |\n", jobs, t * 1e3, t / one);
