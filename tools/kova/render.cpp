@@ -364,7 +364,7 @@ void AddRenderCommand(CLI::App& app) {
     render->add_flag("--no-animation", a->no_animation, "Animation off: one frame");
     render->add_option("--format", a->format, "png, gif or json (default: from the output name)")
         ->check(CLI::IsMember({"png", "gif", "json"}));
-    render->add_option("--frames", a->frames_dir, "Also write every frame as numbered PNGs here");
+    render->add_option("--frames", a->frames_dir, "Also write every frame as numbered PNGs into this folder");
     render->add_flag("--frame-only", a->frame_only,
                      "PNG of the frame alone (stride x height) instead of the whole screen");
     render->add_option("--scale", a->scale, "Enlarge by whole pixels")
