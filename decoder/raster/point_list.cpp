@@ -423,11 +423,15 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
 }
 
 void PaintPointList(DecoderState& state, const PointListPaint& paint) {
-    // The primitives below read only the surface's size and depth, its one frame and the state.
-    FrameSlot slot = {};
-    RenderContext context = {};
+    // The primitives below read only the surface's size and depth, its one frame and the state,
+    // so only those fields are set: clearing the whole record for every paint costs the copies
+    // of tiny shapes, which paint tens of thousands of lists a frame.
+    FrameSlot slot;
+    RenderContext context;
     slot.pixels = paint.pixels;
     context.state = &state;
+    context.current_frame = 0;
+    context.first_slot = 0;
     context.stride = paint.stride;
     context.height = paint.height;
     context.bits_per_pixel = paint.bits_per_pixel;
