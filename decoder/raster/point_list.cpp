@@ -156,11 +156,12 @@ inline bool Kept(Reach r, int cx, int cy) {
 // into one word and the next. The mask is all zero between calls: only the
 // rows the stamps reached are painted and cleared. Even two stamps mostly overlap, so painting
 // their union once beats painting each row of each. Returns false, painting nothing, for single
-// points and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
+// points and thin pens, which gain nothing from the mask, on surfaces without rows or columns (a
+// mask of no rows has no last row to keep the runs within), and on surfaces so large that a stamp
 // wrapping round the 16-bit coordinates could reach them.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
-    if (pen < 2 || count < 2) return false;
+    if (pen < 2 || count < 2 || context.stride <= 0 || context.height <= 0) return false;
     // A position that wraps lies beyond -32768 or 32767 before it wraps and beyond 32751 or
     // below 0 after, off the surface both ways; so the mask, which does not wrap, paints the same.
     constexpr int kWrapFree = 32768 - 16;

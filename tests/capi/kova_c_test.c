@@ -120,6 +120,28 @@ int main(void) {
     free(one);
     free(table_pixels);
     free(surface);
+
+    /* A wide drawing on a 1 x 1 target fits to a surface of no rows; wide pens then stamp nothing
+     * and write nowhere (the sanitizer build checks). */
+    {
+        uint8_t wide[KOVA_MAX_FILE_BYTES];
+        const size_t wide_length = read_file(KOVA_EXAMPLES_DIR "/heartbeat.kva", wide, sizeof wide);
+        uint8_t pixels[8];
+        uint8_t start[8];
+        void* buffers;
+        target.width = 1;
+        target.height = 1;
+        target.frame_count = 3;
+        target.pens[1] = target.pens[2] = target.pens[3] = 16;
+        EXPECT(kova_prepare(decoder, decoder_bytes, wide, wide_length, &target, &layout) == KOVA_OK);
+        EXPECT(layout.height == 0 && layout.frame_bytes == 0);
+        buffers = malloc(layout.surface_bytes);
+        EXPECT(kova_set_up(decoder, buffers, layout.surface_bytes, NULL, 0) == KOVA_OK);
+        for (k = 0; k < 3; ++k) {
+            EXPECT(kova_render_frame(decoder, k, pixels, sizeof pixels, start, sizeof start, &dirty) == KOVA_OK);
+        }
+        free(buffers);
+    }
     free(decoder);
     if (failures == 0) printf("kova C interface: all checks passed\n");
     return failures == 0 ? 0 : 1;
