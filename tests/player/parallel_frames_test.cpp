@@ -1,5 +1,8 @@
 // Frames 1 and up drawn on worker threads, each with its own decoder state, are the frames,
-// rectangles, options and charges of the serial decode.
+// rectangles, options and charges of the serial decode. player/drawings/dash-carry.kva changes
+// the dash lengths in the second quarter of its frames, which a dashed rectangle after it reads in
+// every frame: a run of frames that starts after that quarter starts otherwise than frame 1 did
+// and is drawn again from the run before (without that, ten of its twenty frames differ).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +27,7 @@ std::vector<std::filesystem::path> DrawingsIn(const std::filesystem::path& folde
 }
 
 TEST(DecodeDrawing, FramesOnSeveralThreadsAreTheSerialFrames) {
-    for (const char* folder : {KOVA_EXAMPLES_DIR, KOVA_WORST_DIR}) {
+    for (const char* folder : {KOVA_PLAYER_DRAWINGS, KOVA_EXAMPLES_DIR, KOVA_WORST_DIR}) {
         for (const auto& path : DrawingsIn(folder)) {
             std::ifstream in(path, std::ios::binary);
             const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
