@@ -81,6 +81,8 @@ TEST(RenderFrame, DrawsTheFramesOfTheTable) {
             ExpectSame(test::ReadDrawing(path), path.filename().string(), 8);
         }
     }
+    // Dash lengths that change in the second quarter carry into the frames after it.
+    ExpectSame(test::ReadDrawing(std::string(KOVA_PLAYER_DRAWINGS) + "/dash-carry.kva"), "dash-carry", 20);
 }
 
 TEST(RenderFrame, RefusesWhatItCannotDraw) {
