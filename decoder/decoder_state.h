@@ -25,7 +25,12 @@
 //   buffers                  the caller's surface buffers: coverage rows, box masks, flood seeds,
 //                            fill masks and the masked groups' masks
 //   straightforward_paths    set by tests: the plain pixel-by-pixel paths instead of the fast ones
-//   frames                   what carries from one frame to the next for RenderFrame
+//   frames, after_first      what carries from one frame into the next when RenderFrame draws
+//                            them one at a time (AnimationSeen, DrawEnabled, TrackDirtyRect, the
+//                            dash cells, the rectangle before the union pass), now and after frame 0
+//   prefix                   RenderFrame's prefix buffer, the later frames as frame 0 froze them
+//   repeats_frame_one        frame 1 met no Animation: every later frame draws as it did
+//   frames_counted           the frames whose charges decode_work holds
 #pragma once
 
 #include <cstddef>
