@@ -25,6 +25,7 @@ if [ "$what" = test ]; then
     # Other common desktop faces, in which the viewer's layout is checked too.
     fonts-noto-core fonts-cantarell fonts-freefont-ttf
     emscripten chromium
+    gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
   )
   # Node builds the web page and runs its browser tests. Debian's is installed only when there is
   # none, since a newer one from elsewhere would conflict with it.
