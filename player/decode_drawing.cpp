@@ -83,6 +83,7 @@ void DrawRun(FrameRun& run, FrameSlot* slots, uint8_t* prefix, DirtyRect* raw,
 // frames and charges are always those of one serial walk.
 bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* slots,
                      uint8_t* prefix, int jobs, const std::atomic<bool>* cancel) {
+    if (Cancelled(cancel)) return true;
     const int frames = context.frame_count;
     const int later = frames - 1;
     const DecoderState& first = *main.state;
@@ -109,6 +110,7 @@ bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* 
         if (!run->owned.Make() || !run->owned.AttachSurface(context)) return false;
         run->context.state = run->owned.state.get();
         StartLaterFrames(*run->owned.state, first, run->first);
+        run->owned.state->stop = cancel;
         runs.push_back(std::move(run));
     }
 #ifdef __EMSCRIPTEN__
@@ -166,6 +168,7 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
     OwnedState main;
     if (!main.Make()) return outcome;
     DecoderState& state = *main.state;
+    state.stop = settings.cancel;
 
     // The decoder writes the fitted size back over the target size.
     uint16_t width = outcome.screen.width;
@@ -191,6 +194,11 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
                               settings.timer_delay);
     context.frame_count = outcome.plan.frame_count;
 
+    if (Cancelled(settings.cancel)) {
+        outcome.options = options;
+        outcome.cancelled = true;
+        return outcome;
+    }
     FrameTable fresh = FrameTable::Allocate(context.frame_count, context.frame_size, memory);
     // The static content later frames start from, while frames 1 and up are drawn.
     std::unique_ptr<uint8_t[]> prefix(new (std::nothrow) uint8_t[context.frame_size ? context.frame_size : 1]);
@@ -212,7 +220,7 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
         outcome.options = options;
         return outcome;
     }
-    if (settings.cancel && settings.cancel->load()) {
+    if (Cancelled(settings.cancel)) {
         outcome.options = options;
         outcome.cancelled = true;
         return outcome;
