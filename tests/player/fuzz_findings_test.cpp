@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,14 +30,56 @@ std::vector<std::filesystem::path> Findings() {
     return paths;
 }
 
+std::vector<uint8_t> ReadInput(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The settings each finding was found with. Findings saved before the settings bytes gained
+// their size and frame classes were converted to full-range classes; this table is what they
+// read as under the earlier mapping (320 x 240 came from bytes 01 3f ef, 30 per second from 1e),
+// so the converted input must read back the same.
+struct FoundSettings {
+    uint16_t width, height;
+    bool portrait;
+    int32_t colour_request;
+    bool animation_on;
+    int frame_rate;
+};
+
+const std::map<std::string, FoundSettings> kFoundSettings = {
+    {"slow-instance-copies", {320, 240, false, 5, true, 30}},
+    {"zero-width-surface", {64, 1, true, 1, false, 2}},
+};
+
+TEST(FuzzFindings, EveryDecodeFindingReadsAtTheSettingsItWasFoundWith) {
+    for (const auto& path : Findings()) {
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
+        const auto found = kFoundSettings.find(name);
+        ASSERT_NE(found, kFoundSettings.end())
+            << "a finding needs its settings in kFoundSettings (an input saved with an earlier "
+               "mapping of the settings bytes must first be converted)";
+        const std::vector<uint8_t> input = ReadInput(path);
+        FileBuffer file;
+        DecodeSettings settings;
+        ASSERT_TRUE(fuzz::ReadDecodeInput(input.data(), input.size(), file, settings));
+        const FoundSettings& want = found->second;
+        EXPECT_EQ(settings.screen.width, want.width);
+        EXPECT_EQ(settings.screen.height, want.height);
+        EXPECT_EQ(settings.portrait, want.portrait);
+        EXPECT_EQ(settings.options.colour_request, want.colour_request);
+        EXPECT_EQ(settings.animation_on, want.animation_on);
+        EXPECT_EQ(settings.frame_rate, want.frame_rate);
+    }
+}
+
 TEST(FuzzFindings, EveryDecodeFindingStaysWithinTheBudgetAndDecodesAlikeTwice) {
     const auto paths = Findings();
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         SCOPED_TRACE(path.filename().string());
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> input{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> input = ReadInput(path);
         FileBuffer file;
         DecodeSettings settings;
         ASSERT_TRUE(fuzz::ReadDecodeInput(input.data(), input.size(), file, settings));
