@@ -49,8 +49,10 @@ for target in "${targets[@]}"; do
     rm -rf "$corpus" "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seed "$target" "$corpus"
+    # Quick inputs are mutated more often than slow ones (a drawing that spends its whole work
+    # budget takes a tenth of a second or more at any surface size), so the search keeps moving.
     options=(-max_total_time="$seconds" -timeout="$timeout" -max_len="${max_len[$target]}"
-             -artifact_prefix="$artifacts/" -print_final_stats=1)
+             -entropic_scale_per_exec_time=1 -artifact_prefix="$artifacts/" -print_final_stats=1)
     [ -n "${extra[$target]}" ] && options+=("${extra[$target]}")
     "$dir/fuzz/fuzz_$target" "$corpus" "${options[@]}" >"$dir/fuzz-$target.log" 2>&1 &
     pids+=($!)
