@@ -52,6 +52,34 @@ const std::map<std::string, FoundSettings> kFoundSettings = {
     {"zero-width-surface", {64, 1, true, 1, false, 2}},
 };
 
+// The one-time conversion of inputs saved before the classes (decode_input.h): every earlier
+// byte value, converted, reads as the size or rate the earlier mapping gave it, so every earlier
+// setting is still reachable and converted findings keep theirs.
+TEST(FuzzFindings, ConvertedEarlierSettingsReadAsBefore) {
+    const auto read = [](uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
+        const uint8_t input[5] = {b0, b1, b2, b3, b4};
+        FileBuffer file;
+        DecodeSettings settings;
+        EXPECT_TRUE(fuzz::ReadDecodeInput(input, sizeof input, file, settings));
+        return settings;
+    };
+    for (unsigned v = 0; v < 65536; ++v) {
+        const unsigned converted = (v % 320) << 3;
+        const DecodeSettings s = read(static_cast<uint8_t>(converted >> 8),
+                                      static_cast<uint8_t>(converted & 255), 0, 0, 0);
+        ASSERT_EQ(s.screen.width, 1 + v % 320) << "earlier width value " << v;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        const DecodeSettings h = read(0, 0, static_cast<uint8_t>(b % 240), 0, 0);
+        ASSERT_EQ(h.screen.height, 1 + b % 240) << "earlier height byte " << b;
+        const DecodeSettings r = read(0, 0, 0, 0, static_cast<uint8_t>((b % 31) << 3));
+        ASSERT_EQ(r.frame_rate, static_cast<int>(b % 31)) << "earlier rate byte " << b;
+        const DecodeSettings o = read(0, 0, 0, static_cast<uint8_t>(b), 0);
+        EXPECT_EQ(o.portrait, (b & 1) != 0);
+        EXPECT_EQ(o.animation_on, (b & 8) == 0);
+    }
+}
+
 TEST(FuzzFindings, EveryDecodeFindingReadsAtTheSettingsItWasFoundWith) {
     for (const auto& path : Findings()) {
         const std::string name = path.filename().string();
