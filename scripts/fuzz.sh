@@ -49,8 +49,9 @@ for target in "${targets[@]}"; do
     rm -rf "$corpus" "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seed "$target" "$corpus"
-    # Quick inputs are mutated more often than slow ones (a drawing that spends its whole work
-    # budget takes a tenth of a second or more at any surface size), so the search keeps moving.
+    # Quick inputs are mutated more often than slow ones (a decode whose frames spend their whole
+    # work budget takes a tenth of a second or more here at any surface size), so the search keeps
+    # moving.
     options=(-max_total_time="$seconds" -timeout="$timeout" -max_len="${max_len[$target]}"
              -entropic_scale_per_exec_time=1 -artifact_prefix="$artifacts/" -print_final_stats=1)
     [ -n "${extra[$target]}" ] && options+=("${extra[$target]}")
