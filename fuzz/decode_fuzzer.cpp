@@ -2,6 +2,7 @@
 // taken from the input's first bytes (decode_input.h); then every frame is turned into its image,
 // as both front ends do. The same decode through the C interface, a frame at a time into one
 // buffer, must give the same frames and rectangles.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,10 +34,11 @@ void CheckOneAtATime(const kova::FileBuffer& file, const kova::DecodeOutcome& ou
         layout.frame_bytes != table.frame_size()) {
         std::abort();
     }
-    // A frame of no bytes (a surface of no rows) still takes a real buffer: the interface refuses
-    // a null one.
-    const size_t frame_bytes = layout.frame_bytes > 0 ? layout.frame_bytes : 1;
-    std::vector<uint8_t> surface(layout.surface_bytes), one(frame_bytes), prefix(frame_bytes);
+    // A surface of width 0 (a height of 1 at a narrow aspect) has frames of 0 bytes; the buffers
+    // still hold a byte, since the interface refuses null pointers whatever the size.
+    const std::size_t frame_bytes = layout.frame_bytes;
+    std::vector<uint8_t> surface(std::max<std::size_t>(layout.surface_bytes, 1));
+    std::vector<uint8_t> one(std::max<std::size_t>(frame_bytes, 1)), prefix(one.size());
     std::vector<uint8_t> log(kova_paint_log_bytes());
     if (kova_set_up(decoder.data(), surface.data(), surface.size(), log.data(), log.size()) != KOVA_OK) {
         std::abort();
@@ -48,7 +50,7 @@ void CheckOneAtATime(const kova::FileBuffer& file, const kova::DecodeOutcome& ou
             std::abort();
         }
         const kova::FrameSlot& slot = table.slots()[k];
-        if (std::memcmp(one.data(), slot.pixels, layout.frame_bytes) != 0 || dirty.left != slot.dirty.left ||
+        if ((frame_bytes > 0 && std::memcmp(one.data(), slot.pixels, frame_bytes) != 0) || dirty.left != slot.dirty.left ||
             dirty.top != slot.dirty.top || dirty.right != slot.dirty.right ||
             dirty.bottom != slot.dirty.bottom) {
             std::abort();

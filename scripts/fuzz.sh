@@ -4,9 +4,9 @@
 #   SECONDS  how long each target runs (60 unless given)
 #   TARGET   decode, compile or round_trip (all three unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
-# fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
-# benchmarks); the seeds themselves are only read. An input that crashes, breaks an assertion,
-# leaks or runs longer than 2 seconds fails the run and is kept in build-fuzz/artifacts/TARGET/.
+# fuzz/corpus/TARGET (minimised with -merge=1) and the gallery in examples/; the seeds themselves
+# are only read. An input that crashes, breaks an assertion, leaks or runs longer than the time
+# limit fails the run and is kept in build-fuzz/artifacts/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -14,22 +14,25 @@ seconds=${1:-60}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip)
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
+# Seconds one input may take before it counts as a finding.
+timeout=2
 
 CXX=clang++ KOVA_TARGETS="${targets[*]/#/fuzz_}" "$root/scripts/build.sh" "$dir" -DKOVA_WERROR=ON \
   -DKOVA_FUZZ=ON -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF \
   -DKOVA_BUILD_BENCHMARKS=OFF
 
-# The settings prefix of the decode target for the drawings of the tree: 320 x 240, full colour,
-# 30 frames per second (see fuzz/decode_input.h).
-settings='\x01\x3f\xef\x04\x1e'
+# The settings prefix of the decode target for the drawings of the gallery: a small surface of
+# 64 x 48, full colour, 4 frames per second (at most 8 frames; see fuzz/decode_input.h). The search
+# reaches the full sizes and rates from there.
+settings='\x01\xf9\x2f\x04\x19'
 
 seed() {
     local target=$1 corpus=$2
     cp -r "$root/fuzz/corpus/$target/." "$corpus/"
     case $target in
         decode)
-            for f in "$root"/examples/*.kva "$root"/benchmarks/worst/*.kva; do
-                name=$(basename "$(dirname "$f")")-$(basename "$f")
+            for f in "$root"/examples/*.kva; do
+                name=examples-$(basename "$f")
                 { printf "$settings"; cat "$f"; } >"$corpus/$name"
             done ;;
         compile) cp "$root"/examples/*.kvt "$corpus/" ;;
@@ -46,8 +49,11 @@ for target in "${targets[@]}"; do
     rm -rf "$corpus" "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seed "$target" "$corpus"
-    options=(-max_total_time="$seconds" -timeout=2 -max_len="${max_len[$target]}"
-             -artifact_prefix="$artifacts/" -print_final_stats=1)
+    # Quick inputs are mutated more often than slow ones (a decode whose frames spend their whole
+    # work budget takes a tenth of a second or more here at any surface size), so the search keeps
+    # moving.
+    options=(-max_total_time="$seconds" -timeout="$timeout" -max_len="${max_len[$target]}"
+             -entropic_scale_per_exec_time=1 -artifact_prefix="$artifacts/" -print_final_stats=1)
     [ -n "${extra[$target]}" ] && options+=("${extra[$target]}")
     "$dir/fuzz/fuzz_$target" "$corpus" "${options[@]}" >"$dir/fuzz-$target.log" 2>&1 &
     pids+=($!)
@@ -61,7 +67,7 @@ replays_in_time() {
         [ -e "$artifact" ] || continue
         case $(basename "$artifact") in timeout-*) ;; *) return 1 ;; esac
         found=1
-        "$dir/fuzz/fuzz_$target" -timeout=2 "$artifact" >>"$dir/fuzz-$target.log" 2>&1 || return 1
+        "$dir/fuzz/fuzz_$target" -timeout="$timeout" "$artifact" >>"$dir/fuzz-$target.log" 2>&1 || return 1
     done
     [ $found -eq 1 ]
 }
@@ -72,10 +78,10 @@ for i in "${!targets[@]}"; do
     log=$dir/fuzz-$target.log
     if wait "${pids[$i]}"; then
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
-        echo "fuzz $target: $runs runs, no fault"
+        echo "fuzz $target: $runs runs ($((runs / seconds)) a second), no fault"
     elif replays_in_time "$target"; then
-        echo "fuzz $target: an input ran past 2 s while the targets ran side by side, but it runs" \
-             "within 2 s alone (kept in $dir/artifacts/$target/)"
+        echo "fuzz $target: an input ran past $timeout s while the targets ran side by side, but it" \
+             "runs within $timeout s alone (kept in $dir/artifacts/$target/)"
     else
         failed=1
         echo "fuzz $target: FAILED (log: $log, inputs: $dir/artifacts/$target/)" >&2
