@@ -109,8 +109,10 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     decode_result[kDrawingWidth] = layout.width;
     decode_result[kDrawingHeight] = layout.height;
     if (drawn) {
-        surface.resize(layout.surface_bytes);
-        frames.resize(static_cast<size_t>(layout.frame_bytes) * table.size());
+        // A surface of no columns has frames of no bytes; the buffers still hold a byte, since
+        // the interface refuses null pointers whatever the size.
+        surface.resize(std::max<size_t>(layout.surface_bytes, 1));
+        frames.resize(std::max<size_t>(static_cast<size_t>(layout.frame_bytes) * table.size(), 1));
         for (size_t k = 0; k < table.size(); ++k) table[k].pixels = frames.data() + k * layout.frame_bytes;
         drawn = kova_set_up(decoder.data(), surface.data(), surface.size(), paint_log.data(),
                             paint_log.size()) == KOVA_OK &&
