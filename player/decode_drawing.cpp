@@ -25,13 +25,15 @@ struct OwnedState {
     size_t surface_bytes = 0;
     std::unique_ptr<uint8_t[]> paint_log;
 
-    // Starts the state afresh, as a new one starts; false when memory runs out.
+    // Makes the state and its paint log once; a state serves one decode after another without
+    // being set up again, its paint log attached. False when memory runs out.
     bool Make() {
-        if (!state) state.reset(new (std::nothrow) DecoderState);
+        if (state) return true;
+        state.reset(new (std::nothrow) DecoderState);
         if (!state) return false;
         InitDecoderState(*state);
         const size_t log_bytes = PaintLogBytes();
-        if (!paint_log) paint_log.reset(new (std::nothrow) uint8_t[log_bytes]);
+        paint_log.reset(new (std::nothrow) uint8_t[log_bytes]);
         if (paint_log) AttachPaintLog(*state, paint_log.get(), log_bytes);  // optional: speed only
         return true;
     }
