@@ -33,6 +33,7 @@
 //   frames_counted           the frames whose charges decode_work holds
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -169,6 +170,10 @@ struct FrameCarry {
 };
 
 struct DecoderState {
+    // Optional, the caller's: once it holds true, every element met ends its frame's walk, so a
+    // decode nobody wants any more (superseded by a newer one) ends within an element's work.
+    // Such a decode's frames are not the drawing's; unset, it changes nothing.
+    const std::atomic<bool>* stop;
     DecodeArena arena;
     CarriedStyle carried;
     uint8_t draw_enabled;

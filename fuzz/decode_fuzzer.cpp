@@ -33,7 +33,10 @@ void CheckOneAtATime(const kova::FileBuffer& file, const kova::DecodeOutcome& ou
         layout.frame_bytes != table.frame_size()) {
         std::abort();
     }
-    std::vector<uint8_t> surface(layout.surface_bytes), one(layout.frame_bytes), prefix(layout.frame_bytes);
+    // A frame of no bytes (a surface of no rows) still takes a real buffer: the interface refuses
+    // a null one.
+    const size_t frame_bytes = layout.frame_bytes > 0 ? layout.frame_bytes : 1;
+    std::vector<uint8_t> surface(layout.surface_bytes), one(frame_bytes), prefix(frame_bytes);
     std::vector<uint8_t> log(kova_paint_log_bytes());
     if (kova_set_up(decoder.data(), surface.data(), surface.size(), log.data(), log.size()) != KOVA_OK) {
         std::abort();
@@ -45,7 +48,7 @@ void CheckOneAtATime(const kova::FileBuffer& file, const kova::DecodeOutcome& ou
             std::abort();
         }
         const kova::FrameSlot& slot = table.slots()[k];
-        if (std::memcmp(one.data(), slot.pixels, one.size()) != 0 || dirty.left != slot.dirty.left ||
+        if (std::memcmp(one.data(), slot.pixels, layout.frame_bytes) != 0 || dirty.left != slot.dirty.left ||
             dirty.top != slot.dirty.top || dirty.right != slot.dirty.right ||
             dirty.bottom != slot.dirty.bottom) {
             std::abort();

@@ -91,6 +91,7 @@ void DrawRun(FrameRun& run, FrameSlot* slots, uint8_t* prefix, DirtyRect* raw,
 // frames and charges are always those of one serial walk.
 bool DrawLaterFrames(std::vector<std::unique_ptr<OwnedState>>& states, const RenderContext& context,
                      FrameSlot* slots, uint8_t* prefix, int jobs, const std::atomic<bool>* cancel) {
+    if (Cancelled(cancel)) return true;
     OwnedState& main = *states[0];
     const int frames = context.frame_count;
     const int later = frames - 1;
@@ -120,6 +121,7 @@ bool DrawLaterFrames(std::vector<std::unique_ptr<OwnedState>>& states, const Ren
         if (!run->owned->Make() || !run->owned->AttachSurface(context)) return false;
         run->context.state = run->owned->state.get();
         StartLaterFrames(*run->owned->state, first, run->first);
+        run->owned->state->stop = cancel;
         runs.push_back(std::move(run));
     }
 #ifdef __EMSCRIPTEN__
@@ -216,6 +218,7 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table, D
     OwnedState& main = *reuse.states[0];
     if (!main.Make()) return outcome;
     DecoderState& state = *main.state;
+    state.stop = settings.cancel;
 
     // The decoder writes the fitted size back over the target size.
     uint16_t width = outcome.screen.width;
@@ -241,6 +244,11 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table, D
                               settings.timer_delay);
     context.frame_count = outcome.plan.frame_count;
 
+    if (Cancelled(settings.cancel)) {
+        outcome.options = options;
+        outcome.cancelled = true;
+        return outcome;
+    }
     FrameTable fresh = TakeFrames(reuse, context.frame_count, context.frame_size,
                                   !settings.first_frame_only, memory);
     // The static content later frames start from, while frames 1 and up are drawn.
@@ -274,7 +282,7 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table, D
         outcome.options = options;
         return outcome;
     }
-    if (settings.cancel && settings.cancel->load()) {
+    if (Cancelled(settings.cancel)) {
         keep_spare();
         outcome.options = options;
         outcome.cancelled = true;

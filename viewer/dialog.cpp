@@ -432,12 +432,14 @@ void CViewerDlg::DecodeDrawing() {
     const unsigned serial = m_nDecodeSerial;
     ShowBusy(true);
     RunInBackground(
-        [job, cancel, cancelled = m_pCancelledDecodes] {
+        [job, cancel, cancelled = m_pCancelledDecodes, running = m_pRunningDecodes] {
             // A decode superseded before it started draws nothing at all.
             if (cancel->load()) {
                 job->outcome.cancelled = true;
             } else {
+                ++*running;
                 job->outcome = kova::DecodeDrawing(job->settings, job->frames);
+                --*running;
             }
             if (job->outcome.cancelled) ++*cancelled;
         },

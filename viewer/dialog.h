@@ -147,6 +147,9 @@ public:
     std::shared_ptr<std::atomic<bool>> m_pDecodeCancel;
     // Superseded decodes that stopped early on their request (they never reach the window).
     std::shared_ptr<std::atomic<int>> m_pCancelledDecodes = std::make_shared<std::atomic<int>>(0);
+    // Decodes running on a worker thread now (queued ones, and ended ones whose results wait for
+    // the dialog's thread, are not counted).
+    std::shared_ptr<std::atomic<int>> m_pRunningDecodes = std::make_shared<std::atomic<int>>(0);
 
     // What the window shows since the last decode that was installed.
     struct ShownDrawing {

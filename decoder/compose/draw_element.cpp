@@ -60,6 +60,8 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     const uint64_t points =
         element->kind == ElementKind::Stroke && element->stroke.point_count > 0
             ? static_cast<uint64_t>(element->stroke.point_count) : 0;
+    const std::atomic<bool>* stop = context.state->stop;
+    if (stop && stop->load(std::memory_order_relaxed)) return nullptr;
     if (!ChargeWork(context, kElementWork + kStrokePointWork * points)) return nullptr;
     const bool styled = context.styled & 1;
     // Plain mode draws strokes only: other records carry no stroke fields to draw.

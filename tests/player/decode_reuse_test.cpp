@@ -125,15 +125,18 @@ TEST(DecodeReuse, EachDecodeIntoReusedMemoryIsTheDecodeIntoFreshMemory) {
     }
 }
 
-// Hands out blocks full of 0xAB and counts the allocations.
+// Hands out blocks full of 0xAB and counts the allocations; sets raise, when given, on each one,
+// so that a decode is cancelled once its frame table is allocated and before it draws.
 struct CountingMemory {
     int calls = 0;
     int live = 0;
+    std::atomic<bool>* raise = nullptr;
     FrameMemory memory{Allocate, Release, this};
     static void* Allocate(std::size_t bytes, void* state) {
         auto* self = static_cast<CountingMemory*>(state);
         ++self->calls;
         ++self->live;
+        if (self->raise) self->raise->store(true);
         void* block = std::malloc(bytes);
         std::memset(block, 0xAB, bytes);
         return block;
@@ -178,21 +181,36 @@ TEST(DecodeReuse, ADecodeThatFitsInTheSpareTableAllocatesNoFrames) {
 TEST(DecodeReuse, ACancelledDecodeKeepsTheShownFramesAndItsMemoryForTheNext) {
     CountingMemory counting;
     const FileBuffer file = Load(std::filesystem::path(KOVA_EXAMPLES_DIR) / "windmill.kva");
-    DecodeSettings settings = SettingsFor(file, kSettings[1]);
+    DecodeSettings settings = SettingsFor(file, kSettings[1]);  // 160 x 120, 20 frames
     DecodeReuse reuse;
     FrameTable table;
     ASSERT_TRUE(DecodeDrawing(settings, table, reuse, counting.memory).installed);
     FrameSlot* const shown = table.slots();
+    ASSERT_EQ(counting.calls, 21);
+
+    // Cancelled before it starts: nothing allocated, nothing replaced.
     std::atomic<bool> cancel{true};
     settings.cancel = &cancel;
-    const DecodeOutcome o = DecodeDrawing(settings, table, reuse, counting.memory);
-    EXPECT_FALSE(o.installed);
+    DecodeOutcome o = DecodeDrawing(settings, table, reuse, counting.memory);
     EXPECT_TRUE(o.cancelled);
+    EXPECT_FALSE(o.installed);
+    EXPECT_EQ(counting.calls, 21);
+
+    // Cancelled once its table is allocated: the shown frames stay, the new table is kept.
+    cancel = false;
+    counting.raise = &cancel;
+    o = DecodeDrawing(settings, table, reuse, counting.memory);
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_FALSE(o.installed);
     EXPECT_EQ(table.slots(), shown);
-    const int calls = counting.calls;
-    settings.cancel = nullptr;
+    EXPECT_EQ(counting.calls, 42);
+
+    // The next decode draws into the table the cancelled one left.
+    counting.raise = nullptr;
+    cancel = false;
     ASSERT_TRUE(DecodeDrawing(settings, table, reuse, counting.memory).installed);
-    EXPECT_EQ(counting.calls, calls) << "the cancelled decode's table was used again";
+    EXPECT_EQ(counting.calls, 42) << "the cancelled decode's table was used again";
+    EXPECT_NE(table.slots(), shown);
     table.Release();
     reuse.Clear();
     EXPECT_EQ(counting.live, 0);

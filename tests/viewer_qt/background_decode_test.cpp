@@ -248,7 +248,7 @@ TEST(ViewerQtBackground, ExitAndClosingDuringADecode) {
 }
 
 // 200 quick preset changes on a drawing whose decode takes many frames of work: each change stops
-// the decode it supersedes before that one's next frame, so once the changes end the only work
+// the decode it supersedes before that one's next element, so once the changes end the only work
 // left is the last decode. Superseded decodes are counted as they stop early; none is ever shown.
 TEST(ViewerQtBackground, SupersededDecodesStopAndTheWorkEndsSoonAfterTheLastChange) {
     const std::string slow = std::string(KOVA_SOURCE_DIR) + "/benchmarks/worst/nested-masks-moving.kva";
@@ -259,7 +259,12 @@ TEST(ViewerQtBackground, SupersededDecodesStopAndTheWorkEndsSoonAfterTheLastChan
     ui::QtWindowPtr window = backend.Open(ViewerDialogTemplate(), dialog);
     const auto widget = [&](int id) { return ui::ControlWidget(*window, id); };
     QTest::mouseClick(widget(kIdScreen320x240), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return ui::PendingBackgroundWork(*window) == 0 && dialog.m_bFramesReady; }));
+    // Until the rate the first decode wrote is applied (a second later, by a decode of its own),
+    // a decode may start that no change asked for.
+    ASSERT_TRUE(WaitFor([&] {
+        return ui::PendingBackgroundWork(*window) == 0 && dialog.m_bFramesReady &&
+               !ui::WindowTimer(*window, 3)->isActive();
+    }));
     const int cancelled_before = dialog.m_pCancelledDecodes->load();
 
     constexpr int kChanges = 200;
@@ -267,10 +272,11 @@ TEST(ViewerQtBackground, SupersededDecodesStopAndTheWorkEndsSoonAfterTheLastChan
         QTest::mouseClick(widget(i % 2 == 0 ? kIdScreen160x160 : kIdScreen320x240), Qt::LeftButton);
     }
     // The last change asked for 320 x 240; every earlier decode was asked to stop. A decode
-    // stops at its next frame, a few milliseconds of work away, so a tenth of a second later
-    // only the last one may still run.
+    // stops at its next element, well under a millisecond of work away, so a tenth of a second
+    // later only the last one may still run. (Ended ones may still wait for the dialog's thread
+    // to take their results, which costs no work.)
     QTest::qWait(100);
-    EXPECT_LE(ui::PendingBackgroundWork(*window), 1);
+    EXPECT_LE(dialog.m_pRunningDecodes->load(), 1);
     ASSERT_TRUE(WaitFor([&] { return ui::PendingBackgroundWork(*window) == 0 && dialog.m_bFramesReady; }));
     EXPECT_EQ(dialog.m_pCancelledDecodes->load() - cancelled_before, kChanges - 1);
     EXPECT_EQ(dialog.m_strUserWidth, "320");
