@@ -1,13 +1,15 @@
 // Decoding speed of every gallery drawing and of the worst drawings found, against a floor.
 //
-// For each drawing, target size (160 x 120, 320 x 240), frame count (24, 60) and depth (1, 2 and
-// 6 bits a pixel) three cases run in this order:
-//   Floor:   what any decode into the same frame table must do: allocate the zero-filled frame
-//            buffers, fill every frame with the background and copy the first frame into the
-//            others;
-//   Decode:  the whole decode as the viewer runs it (prepare, pens, render context, frame table,
-//            every frame drawn), with the frame count fixed so that still drawings are measured
-//            over the same frames;
+// For each drawing, target size (160 x 120, 320 x 240), frame count (24, 60: animation at 12 and
+// 30 frames a second) and depth (1, 2 and 6 bits a pixel) three cases run in this order:
+//   Floor:   what any decode of the same frames must at least write: every frame filled with the
+//            background and frame 0 copied into the others, in buffers allocated and written once
+//            before timing, so that neither allocation nor page faults are timed;
+//   Decode:  the whole decode as the viewer runs it through the player (prepare, pens, render
+//            context, every frame drawn, on one thread), again and again with one DecodeReuse,
+//            so that each decode draws into the memory of the one before, as the viewer's decode
+//            after a change of a setting does. A still drawing draws its one frame, and its
+//            floor is that one frame;
 //   Convert: the conversion of every decoded frame's dirty rectangle into screen colours.
 // Decode and Convert report x_floor, their time as a multiple of the Floor case just before them
 // in the same run. The worst drawings (benchmarks/worst) meet the decoder's work budget in every
@@ -48,6 +50,7 @@ struct Timings {
     double floor = 0;
     double decode = 0;
     double convert = 0;
+    int frames = 0;  // the frames the decode drew: 1 for a still drawing
 };
 
 std::map<std::string, Timings>& Results() {
@@ -60,62 +63,67 @@ std::vector<uint8_t> ReadDrawing(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A decode's state up to the frame table, as the viewer's decode driver sets it up: the decoder
-// state with its paint log and surface buffers.
-struct Prepared {
-    DrawingHeader header{};
-    RenderOptions options{{1, 3, 4, 7}, 3, 3, 21, 0, 0};
-    RenderContext context{};
-    std::vector<uint8_t> buffer;
-    std::unique_ptr<DecoderState> state = std::make_unique<DecoderState>();
-    std::unique_ptr<uint8_t[]> paint_log{new uint8_t[PaintLogBytes()]};
-    std::unique_ptr<uint8_t[]> surface;
-};
-
-void Prepare(const Case& c, Prepared& p) {
-    p.buffer.assign(kFileBufferBytes, 0);
-    std::copy(c.bytes.begin(), c.bytes.end(), p.buffer.begin());
-    uint16_t width = c.width;
-    uint16_t height = c.height;
-    InitDecoderState(*p.state);
-    AttachPaintLog(*p.state, p.paint_log.get(), PaintLogBytes());
-    PrepareDrawing(*p.state, p.buffer.data(), static_cast<uint16_t>(c.bytes.size()), 1, width, height,
-                   p.header);
-    p.options.colour_request = c.colour_request;
-    SetPenOptions(p.options, width, height);
-    p.context = {};
-    p.context.styled = 1;
-    p.context.options = &p.options;
-    p.context.header = &p.header;
-    p.context.state = p.state.get();
-    SetupRenderContext(p.context, height, c.colour_request);
-    p.context.frame_count = c.frames;
-    const size_t surface_bytes = SurfaceBufferBytes(p.context);
-    p.surface.reset(new uint8_t[surface_bytes]);
-    AttachSurfaceBuffers(*p.state, p.context, p.surface.get(), surface_bytes);
+// The player's settings for a case: animation on at 30 frames a second for 60 frames (12 for 24),
+// decoded on one thread. A still drawing gets its one frame.
+DecodeSettings SettingsFor(const Case& c, const FileBuffer& file) {
+    DecodeSettings settings{};
+    settings.file = &file;
+    settings.screen = {c.width, c.height};
+    settings.options = {{1, 3, 4, 7}, 3, 3, 21, c.colour_request, 0};
+    settings.animation_on = true;
+    settings.frame_rate = c.frames / 2;
+    settings.timer_delay = kDefaultTimerDelay;
+    settings.jobs = 1;
+    return settings;
 }
+
+FileBuffer FileOf(const Case& c) {
+    FileBuffer file{};
+    std::copy(c.bytes.begin(), c.bytes.end(), file.data);
+    file.length = static_cast<int>(c.bytes.size());
+    return file;
+}
+
+// A decode as the viewer repeats it: the same DecodeReuse and frame table every time, so that it
+// draws into memory the decode before it used.
+struct Reused {
+    FileBuffer file;
+    DecodeSettings settings;
+    DecodeReuse reuse;
+    FrameTable table;
+    DecodeOutcome outcome{};
+    explicit Reused(const Case& c) : file(FileOf(c)), settings(SettingsFor(c, file)) {
+        outcome = DecodeDrawing(settings, table, reuse);  // the memory, in use before timing
+        outcome = DecodeDrawing(settings, table, reuse);
+    }
+};
 
 using Clock = std::chrono::steady_clock;
 
+// The true floor: the frames of the case's decode (its frame count and frame size), in buffers
+// allocated and written once before timing, each filled with the background and frame 0 copied
+// into the others. No allocation and no page fault is timed.
 void BM_Floor(benchmark::State& state, const Case& c, const std::string& name) {
-    Prepared p;
-    Prepare(c, p);
-    const uint32_t size = p.context.frame_size;
-    const uint8_t fill = static_cast<uint8_t>(p.header.background_colour);
+    const Reused r(c);
+    const int frames = r.table.count();
+    const uint32_t size = r.table.frame_size();
+    FrameTable table = FrameTable::Allocate(frames, size, SystemFrameMemory());
+    const uint8_t fill = static_cast<uint8_t>(r.outcome.background);
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        FrameTable table = FrameTable::Allocate(c.frames, size, SystemFrameMemory());
-        for (int i = 0; i < c.frames; ++i) std::memset(table.slots()[i].pixels, fill, size);
-        for (int i = 1; i < c.frames; ++i) {
+        for (int i = 0; i < frames; ++i) std::memset(table.slots()[i].pixels, fill, size);
+        for (int i = 1; i < frames; ++i) {
             std::memcpy(table.slots()[i].pixels, table.slots()[0].pixels, size);
         }
-        benchmark::DoNotOptimize(table.slots()[c.frames - 1].pixels);
-        table.Release();
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(table.slots()[frames - 1].pixels);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     Results()[name].floor = seconds / static_cast<double>(state.iterations());
+    Results()[name].frames = frames;
     state.counters["frame_bytes"] = size;
+    state.counters["frames"] = frames;
 }
 
 // Reports the case's time per iteration, and as a multiple of its floor; returns the former.
@@ -127,37 +135,31 @@ double ReportRatio(benchmark::State& state, const std::string& name, double seco
     return per_iteration;
 }
 
+// The whole decode through the player (prepare, pens, render context, every frame drawn) into
+// the memory of the decode before it, as the viewer decodes again on a change of a setting.
 void BM_Decode(benchmark::State& state, const Case& c, const std::string& name) {
+    Reused r(c);
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        Prepared p;
-        Prepare(c, p);
-        FrameTable table = FrameTable::Allocate(c.frames, p.context.frame_size, SystemFrameMemory());
-        p.context.frames = table.slots();
-        RenderFrames(p.context);
-        benchmark::DoNotOptimize(table.slots()[0].pixels);
-        table.Release();
+        r.outcome = DecodeDrawing(r.settings, r.table, r.reuse);
+        benchmark::DoNotOptimize(r.table.slots()[0].pixels);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     Results()[name].decode = ReportRatio(state, name, seconds);
 }
 
 void BM_Convert(benchmark::State& state, const Case& c, const std::string& name) {
-    Prepared p;
-    Prepare(c, p);
-    FrameTable table = FrameTable::Allocate(c.frames, p.context.frame_size, SystemFrameMemory());
-    p.context.frames = table.slots();
-    RenderFrames(p.context);
-    const FrameFormat format = {p.context.stride, p.context.height, p.context.bits_per_pixel,
-                                p.context.background, p.context.mono_ink};
+    const Reused r(c);
+    const FrameFormat format = {r.outcome.stride, r.outcome.drawing.height, r.outcome.bits_per_pixel,
+                                r.outcome.background, r.outcome.mono_ink};
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (int i = 0; i < c.frames; ++i) {
-            DirtyRect rect = table.slots()[i].dirty;
+        for (int i = 0; i < r.table.count(); ++i) {
+            DirtyRect rect = r.table.slots()[i].dirty;
             FixInvertedRect(rect);
-            FrameImage image = ConvertFrame(table.slots()[i].pixels, rect, format);
+            FrameImage image = ConvertFrame(r.table.slots()[i].pixels, rect, format);
             benchmark::DoNotOptimize(image.pixels.data());
         }
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -260,24 +262,26 @@ void RegisterCases() {
 }
 
 // With --markdown, a table of the drawings at 160 x 120 with 24 frames and at 320 x 240 with 60
-// frames, 6 bits a pixel, follows the run: each decode's time and its multiple of the floor, the
-// conversion's multiple, and the slowest decode of the drawing's twelve cases.
+// frames, 6 bits a pixel, follows the run: each decode's time and its multiple of the floor, its
+// time a frame drawn (a still drawing draws one), the conversion's multiple, and the slowest
+// decode of the drawing's twelve cases.
 void PrintTable() {
     std::map<std::string, double> slowest;
     for (const auto& [name, t] : Results()) {
         double& s = slowest[name.substr(0, name.find('/', name.rfind("worst/") == 0 ? 6 : 0))];
         s = std::max(s, t.decode);
     }
-    std::printf("\n| drawing | 160x120, 24 frames: decode ms | x floor | 320x240, 60 frames: floor ms "
-                "| decode ms | x floor | convert x floor | slowest decode ms |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\n| drawing | 160x120, 24 frames: decode ms | x floor | 320x240, 60 frames: frames drawn "
+                "| floor ms | decode ms | x floor | us a frame | convert x floor | slowest decode ms |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& [drawing, worst] : slowest) {
         const Timings& a = Results()[drawing + "/160x120/24f/6bit"];
         const Timings& b = Results()[drawing + "/320x240/60f/6bit"];
         if (a.floor <= 0 || b.floor <= 0) continue;
-        std::printf("| %s | %.2f | %.1f | %.2f | %.2f | %.1f | %.1f | %.1f |\n", drawing.c_str(),
-                    a.decode * 1e3, a.decode / a.floor, b.floor * 1e3, b.decode * 1e3,
-                    b.decode / b.floor, b.convert / b.floor, worst * 1e3);
+        std::printf("| %s | %.3f | %.1f | %d | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f |\n", drawing.c_str(),
+                    a.decode * 1e3, a.decode / a.floor, b.frames, b.floor * 1e3, b.decode * 1e3,
+                    b.decode / b.floor, b.decode * 1e6 / std::max(b.frames, 1), b.convert / b.floor,
+                    worst * 1e3);
     }
     if (!ThreadTimes().empty()) {
         std::printf("\n| threads | worst/distinct-arcs, 320x240, 60 frames: wall ms | x one thread |\n");

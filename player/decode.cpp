@@ -165,6 +165,8 @@ FrameTable::FrameTable(FrameTable&& other) noexcept
     : slots_(std::exchange(other.slots_, nullptr)),
       count_(std::exchange(other.count_, 0)),
       frame_size_(std::exchange(other.frame_size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      buffer_bytes_(std::exchange(other.buffer_bytes_, 0)),
       memory_(std::exchange(other.memory_, nullptr)) {}
 
 FrameTable& FrameTable::operator=(FrameTable&& other) noexcept {
@@ -173,6 +175,8 @@ FrameTable& FrameTable::operator=(FrameTable&& other) noexcept {
         slots_ = std::exchange(other.slots_, nullptr);
         count_ = std::exchange(other.count_, 0);
         frame_size_ = std::exchange(other.frame_size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        buffer_bytes_ = std::exchange(other.buffer_bytes_, 0);
         memory_ = std::exchange(other.memory_, nullptr);
     }
     return *this;
@@ -190,6 +194,7 @@ FrameTable FrameTable::Allocate(int count, uint32_t frame_size, const FrameMemor
     // Buffers are zero-filled here because the renderer does not clear 1-bit frames itself. An
     // empty frame still gets a byte, so that a null buffer always means a failed allocation.
     const std::size_t bytes = std::max<std::size_t>(frame_size, 1);
+    table.buffer_bytes_ = bytes;
     for (int i = 0; i < count; ++i) {
         void* pixels = memory.allocate(bytes, memory.state);
         if (!pixels) {
@@ -199,17 +204,30 @@ FrameTable FrameTable::Allocate(int count, uint32_t frame_size, const FrameMemor
         std::memset(pixels, 0, bytes);
         table.slots_[i].pixels = static_cast<uint8_t*>(pixels);
         table.count_ = i + 1;
+        table.capacity_ = i + 1;
     }
     return table;
 }
 
+bool FrameTable::Reshape(int count, uint32_t frame_size) {
+    if (!slots_ || count < 1 || count > capacity_ || std::max<std::size_t>(frame_size, 1) > buffer_bytes_) {
+        return false;
+    }
+    count_ = count;
+    frame_size_ = frame_size;
+    for (int i = 0; i < capacity_; ++i) slots_[i].dirty = {0, 0, 0, 0};
+    return true;
+}
+
 void FrameTable::Release() {
     if (!slots_) return;
-    for (int i = 0; i < count_; ++i) memory_->release(slots_[i].pixels, memory_->state);
+    for (int i = 0; i < capacity_; ++i) memory_->release(slots_[i].pixels, memory_->state);
     memory_->release(slots_, memory_->state);
     slots_ = nullptr;
     count_ = 0;
     frame_size_ = 0;
+    capacity_ = 0;
+    buffer_bytes_ = 0;
     memory_ = nullptr;
 }
 

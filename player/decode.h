@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "decoder.h"
@@ -121,6 +122,12 @@ public:
     // freed again and the result is an empty table.
     static FrameTable Allocate(int count, uint32_t frame_size, const FrameMemory& memory);
 
+    // Makes the table count slots of frame_size bytes within the memory it already holds, when
+    // that many slots and buffers of that size fit in it. The buffers keep what they held (the
+    // caller writes them again); the slots' rectangles are zeroed. Returns whether it fitted; an
+    // empty table never fits.
+    bool Reshape(int count, uint32_t frame_size);
+
     // Frees every buffer, then the slots; the table is empty afterwards.
     void Release();
 
@@ -128,12 +135,40 @@ public:
     FrameSlot* slots() const { return slots_; }
     int count() const { return count_; }
     uint32_t frame_size() const { return frame_size_; }
+    // The FrameMemory the buffers came from; null for an empty table.
+    const FrameMemory* memory() const { return memory_; }
 
 private:
     FrameSlot* slots_ = nullptr;
     int count_ = 0;
     uint32_t frame_size_ = 0;
+    int capacity_ = 0;             // slots and buffers held, count_ of them in use
+    std::size_t buffer_bytes_ = 0;  // bytes of each buffer held
     const FrameMemory* memory_ = nullptr;
+};
+
+// What one decode leaves for the next: the frame table that its installed frames replaced, the
+// decoder states with their paint logs and surface buffers, and the prefix buffer. A decode given
+// one takes its memory from it wherever the new decode fits in it and gives the replaced frames
+// back to it, so that decoding again after a change of a setting touches no fresh pages; the
+// frames are the same with it and without it. It holds up to one frame table besides the one
+// shown. One decode at a time may use it; it must be destroyed before the FrameMemory it holds
+// frames of.
+class DecodeReuse {
+public:
+    DecodeReuse();
+    ~DecodeReuse();
+    DecodeReuse(const DecodeReuse&) = delete;
+    DecodeReuse& operator=(const DecodeReuse&) = delete;
+
+    // Frees everything it holds.
+    void Clear();
+
+    struct Parts;
+    Parts& parts() { return *parts_; }
+
+private:
+    std::unique_ptr<Parts> parts_;
 };
 
 // What a decode reads: the dialog's settings and the file buffer.
@@ -180,6 +215,13 @@ struct DecodeOutcome {
 // or a buffer cannot be allocated, everything obtained for the new table is freed, table keeps
 // the previous frames and installed stays false; the rest of the outcome still holds.
 DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
+                            const FrameMemory& memory = SystemFrameMemory());
+
+// The same decode, with the memory of the decodes before it that reuse holds: the new frames go
+// into reuse's spare table when they fit in it, the decoder states and buffers are reuse's, and
+// the frames it replaces in table become reuse's spare. A decode that installs nothing leaves
+// its frame memory in reuse too.
+DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table, DecodeReuse& reuse,
                             const FrameMemory& memory = SystemFrameMemory());
 
 }  // namespace kova

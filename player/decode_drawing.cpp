@@ -4,6 +4,7 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -16,14 +17,18 @@
 namespace kova {
 namespace {
 
-// A decoder state with its surface buffers and paint log, all owned here.
+// A decoder state with its surface buffers and paint log, all owned here and kept from one decode
+// to the next when a DecodeReuse holds them.
 struct OwnedState {
     std::unique_ptr<DecoderState> state;
     std::unique_ptr<uint8_t[]> surface;
+    size_t surface_bytes = 0;
     std::unique_ptr<uint8_t[]> paint_log;
 
-    // False when memory runs out.
+    // Makes the state and its paint log once; a state serves one decode after another without
+    // being set up again, its paint log attached. False when memory runs out.
     bool Make() {
+        if (state) return true;
         state.reset(new (std::nothrow) DecoderState);
         if (!state) return false;
         InitDecoderState(*state);
@@ -35,8 +40,11 @@ struct OwnedState {
 
     bool AttachSurface(const RenderContext& context) {
         const size_t bytes = SurfaceBufferBytes(context);
-        surface.reset(new (std::nothrow) uint8_t[bytes]);
-        return surface && AttachSurfaceBuffers(*state, context, surface.get(), bytes);
+        if (!surface || bytes > surface_bytes) {
+            surface.reset(new (std::nothrow) uint8_t[bytes]);
+            surface_bytes = surface ? bytes : 0;
+        }
+        return surface && AttachSurfaceBuffers(*state, context, surface.get(), surface_bytes);
     }
 };
 
@@ -60,7 +68,7 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 // A run of later frames drawn by one state, from frame first to frame end - 1.
 struct FrameRun {
-    OwnedState owned;
+    OwnedState* owned;
     RenderOptions options;
     RenderContext context;
     int first;
@@ -73,7 +81,7 @@ void DrawRun(FrameRun& run, FrameSlot* slots, uint8_t* prefix, DirtyRect* raw,
              const std::atomic<bool>* cancel) {
     for (int k = run.first; k < run.end && !Cancelled(cancel); ++k) {
         if (RenderFrame(run.context, k, slots[k].pixels, slots[k].dirty, prefix) != 0) run.failed = true;
-        raw[k] = run.owned.state->frames.previous_dirty;
+        raw[k] = run.owned->state->frames.previous_dirty;
     }
 }
 
@@ -81,9 +89,10 @@ void DrawRun(FrameRun& run, FrameSlot* slots, uint8_t* prefix, DirtyRect* raw,
 // left for frame 1. A run's first frame is exact when the run before it left the same start for
 // it; otherwise that run and the ones after it are drawn again, on from the run before, so the
 // frames and charges are always those of one serial walk.
-bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* slots,
-                     uint8_t* prefix, int jobs, const std::atomic<bool>* cancel) {
+bool DrawLaterFrames(std::vector<std::unique_ptr<OwnedState>>& states, const RenderContext& context,
+                     FrameSlot* slots, uint8_t* prefix, int jobs, const std::atomic<bool>* cancel) {
     if (Cancelled(cancel)) return true;
+    OwnedState& main = *states[0];
     const int frames = context.frame_count;
     const int later = frames - 1;
     const DecoderState& first = *main.state;
@@ -107,10 +116,12 @@ bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* 
         run->options = *context.options;
         run->context = context;
         run->context.options = &run->options;
-        if (!run->owned.Make() || !run->owned.AttachSurface(context)) return false;
-        run->context.state = run->owned.state.get();
-        StartLaterFrames(*run->owned.state, first, run->first);
-        run->owned.state->stop = cancel;
+        if (states.size() < static_cast<size_t>(j) + 2) states.push_back(std::make_unique<OwnedState>());
+        run->owned = states[static_cast<size_t>(j) + 1].get();
+        if (!run->owned->Make() || !run->owned->AttachSurface(context)) return false;
+        run->context.state = run->owned->state.get();
+        StartLaterFrames(*run->owned->state, first, run->first);
+        run->owned->state->stop = cancel;
         runs.push_back(std::move(run));
     }
 #ifdef __EMSCRIPTEN__
@@ -130,22 +141,22 @@ bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* 
     for (size_t j = 0; j < runs.size(); ++j) {
         FrameRun& run = *runs[j];
         if (run.failed) return false;
-        if (j > 0 && !SameStart(runs[j - 1]->owned.state->frames, first.after_first)) {
+        if (j > 0 && !SameStart(runs[j - 1]->owned->state->frames, first.after_first)) {
             // The run before left another start: draw the rest on from it, serially.
             FrameRun& previous = *runs[j - 1];
-            const int32_t cut_before = previous.owned.state->decode_work.frames_cut;
+            const int32_t cut_before = previous.owned->state->decode_work.frames_cut;
             previous.end = frames;
             previous.first = run.first;
             DrawRun(previous, slots, prefix, raw.data(), cancel);
             if (previous.failed) return false;
-            DecodeWork more = previous.owned.state->decode_work;
+            DecodeWork more = previous.owned->state->decode_work;
             more.frames_cut -= cut_before;
             AddWork(total, more);
             *context.options = previous.options;
             main.state->decode_work = total;
             return true;
         }
-        AddWork(total, run.owned.state->decode_work);
+        AddWork(total, run.owned->state->decode_work);
         // A run's first frame covers the rectangle of the frame before, which another run drew.
         if (j > 0) {
             slots[run.first].dirty = raw[run.first];
@@ -160,12 +171,51 @@ bool DrawLaterFrames(OwnedState& main, const RenderContext& context, FrameSlot* 
 
 }  // namespace
 
+struct DecodeReuse::Parts {
+    FrameTable spare;                                  // the frames the last install replaced
+    std::vector<std::unique_ptr<OwnedState>> states;   // the decode's own, then the workers'
+    std::unique_ptr<uint8_t[]> prefix;
+    size_t prefix_bytes = 0;
+};
+
+DecodeReuse::DecodeReuse() : parts_(std::make_unique<Parts>()) {}
+DecodeReuse::~DecodeReuse() = default;
+
+void DecodeReuse::Clear() { *parts_ = Parts{}; }
+
+namespace {
+
+// The frame table of a decode: the spare one when the frames fit in it and come from the same
+// memory, else a new zero-filled one. Every frame a decode draws is written whole, so what a
+// reused buffer held does not show; frames left undrawn are cleared, as a new table has them.
+FrameTable TakeFrames(DecodeReuse::Parts& reuse, int count, uint32_t frame_size, bool later_drawn,
+                      const FrameMemory& memory) {
+    if (reuse.spare.memory() == &memory && reuse.spare.Reshape(count, frame_size)) {
+        if (!later_drawn) {
+            for (int i = 1; i < count; ++i) std::memset(reuse.spare.slots()[i].pixels, 0, frame_size);
+        }
+        return std::move(reuse.spare);
+    }
+    reuse.spare.Release();
+    return FrameTable::Allocate(count, frame_size, memory);
+}
+
+}  // namespace
+
 DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
+                            const FrameMemory& memory) {
+    DecodeReuse reuse;
+    return DecodeDrawing(settings, table, reuse, memory);
+}
+
+DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table, DecodeReuse& reused,
                             const FrameMemory& memory) {
     DecodeOutcome outcome{};
     outcome.screen = ApplyOrientation(settings.screen, settings.portrait);
 
-    OwnedState main;
+    DecodeReuse::Parts& reuse = reused.parts();
+    if (reuse.states.empty()) reuse.states.push_back(std::make_unique<OwnedState>());
+    OwnedState& main = *reuse.states[0];
     if (!main.Make()) return outcome;
     DecoderState& state = *main.state;
     state.stop = settings.cancel;
@@ -199,10 +249,21 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
         outcome.cancelled = true;
         return outcome;
     }
-    FrameTable fresh = FrameTable::Allocate(context.frame_count, context.frame_size, memory);
+    FrameTable fresh = TakeFrames(reuse, context.frame_count, context.frame_size,
+                                  !settings.first_frame_only, memory);
     // The static content later frames start from, while frames 1 and up are drawn.
-    std::unique_ptr<uint8_t[]> prefix(new (std::nothrow) uint8_t[context.frame_size ? context.frame_size : 1]);
+    const size_t prefix_bytes = std::max<size_t>(context.frame_size, 1);
+    if (!reuse.prefix || prefix_bytes > reuse.prefix_bytes) {
+        reuse.prefix.reset(new (std::nothrow) uint8_t[prefix_bytes]);
+        reuse.prefix_bytes = reuse.prefix ? prefix_bytes : 0;
+    }
+    uint8_t* const prefix = reuse.prefix.get();
+    // Whatever happens from here, a table that is not installed stays for the next decode.
+    const auto keep_spare = [&reuse, &fresh] {
+        if (!fresh.empty()) reuse.spare = std::move(fresh);
+    };
     if (fresh.empty() || !prefix || !main.AttachSurface(context)) {
+        keep_spare();
         outcome.options = options;
         return outcome;
     }
@@ -213,14 +274,16 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
 #else
     jobs = 1;
 #endif
-    const bool drawn = RenderFrame(context, 0, slots[0].pixels, slots[0].dirty, prefix.get()) == 0 &&
+    const bool drawn = RenderFrame(context, 0, slots[0].pixels, slots[0].dirty, prefix) == 0 &&
                        (settings.first_frame_only ||
-                        DrawLaterFrames(main, context, slots, prefix.get(), jobs, settings.cancel));
+                        DrawLaterFrames(reuse.states, context, slots, prefix, jobs, settings.cancel));
     if (!drawn) {
+        keep_spare();
         outcome.options = options;
         return outcome;
     }
     if (Cancelled(settings.cancel)) {
+        keep_spare();
         outcome.options = options;
         outcome.cancelled = true;
         return outcome;
@@ -233,7 +296,8 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
     outcome.background = context.background;
     outcome.mono_ink = context.mono_ink;
     outcome.work = LastDecodeWork(state);
-    // Only now, with the new frames complete, do the previous ones go.
+    // Only now, with the new frames complete, do the previous ones go, to be the next spare.
+    reuse.spare = std::move(table);
     table = std::move(fresh);
     return outcome;
 }

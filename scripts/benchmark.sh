@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the decode benchmark in a release tree and runs it, every decode on one thread. The table
-# it ends with (decode and conversion times as multiples of the buffer floor) is the README's.
+# it ends with (decode and conversion times as multiples of the true floor: filling and copying
+# frames already in memory, measured in the same run) is the README's.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=windmill.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

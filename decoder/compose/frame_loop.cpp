@@ -32,6 +32,22 @@ void SetBackground(RenderContext& context) {
 
 // A frame's start as the background. One-bit frames start as white paper whatever the
 // background; two-bit frames start white too. Other depths leave the buffer as it is.
+void FillWithBackground(const RenderContext& context, uint8_t* pixels);
+
+// Whether FillWithBackground writes every byte of a frame, so that clearing it first changes
+// nothing: two-bit frames and six-bit frames of whole pixel groups, styled. The plain paths
+// always clear first.
+bool FillCoversFrame(const RenderContext& context) {
+    if (!(context.styled & 1) || Straightforward(context)) return false;
+    return context.bits_per_pixel == 2 || (context.bits_per_pixel == 6 && context.frame_size % 3 == 0);
+}
+
+// A frame's start as a zero-filled frame of the table starts, then the background.
+void StartAsBackground(const RenderContext& context, uint8_t* pixels) {
+    if (!FillCoversFrame(context)) std::memset(pixels, 0, context.frame_size);
+    FillWithBackground(context, pixels);
+}
+
 void FillWithBackground(const RenderContext& context, uint8_t* pixels) {
     if (!(context.styled & 1)) {
         std::memset(pixels, 0, context.frame_size);
@@ -128,9 +144,7 @@ void DrawFirstFrame(RenderContext& context, uint8_t* pixels, uint8_t* prefix, Di
     DecoderState& state = *context.state;
     StartDecode(context);
     SetBackground(context);
-    // As a zero-filled frame of the table starts.
-    std::memset(pixels, 0, context.frame_size);
-    FillWithBackground(context, pixels);
+    StartAsBackground(context, pixels);
     state.frames.later_start_blank = 1;
     state.frames_counted = 0;
     state.repeats_frame_one = 0;
@@ -158,8 +172,7 @@ void DrawLaterFrame(RenderContext& context, int32_t k, uint8_t* pixels, uint8_t*
     const FrameCarry carry_in = state.frames;
     PutCarry(context, carry_in);
     if (carry_in.later_start_blank) {
-        std::memset(pixels, 0, context.frame_size);
-        FillWithBackground(context, pixels);
+        StartAsBackground(context, pixels);
     } else {
         std::memcpy(pixels, prefix, context.frame_size);
     }

@@ -187,6 +187,32 @@ TEST(FrameTable, MoveAssignmentReleasesThePreviousTable) {
     EXPECT_TRUE(counting.live.empty());
 }
 
+TEST(FrameTable, ReshapeKeepsItsMemoryForFramesThatFitAndRefusesOthers) {
+    CountingMemory counting;
+    FrameTable table = FrameTable::Allocate(4, 100, counting.memory);
+    const std::set<void*> blocks = counting.live;
+    table.slots()[2].dirty = {1, 2, 3, 4};
+    // Fewer and smaller frames fit; the buffers stay and the rectangles are cleared.
+    ASSERT_TRUE(table.Reshape(3, 60));
+    EXPECT_EQ(table.count(), 3);
+    EXPECT_EQ(table.frame_size(), 60u);
+    EXPECT_EQ(table.slots()[2].dirty.right, 0);
+    EXPECT_EQ(counting.live, blocks);
+    // Back to the whole: what it held before still fits.
+    ASSERT_TRUE(table.Reshape(4, 100));
+    // More frames, or larger ones, do not; the table stays as it was.
+    EXPECT_FALSE(table.Reshape(5, 100));
+    EXPECT_FALSE(table.Reshape(4, 101));
+    EXPECT_FALSE(table.Reshape(0, 10));
+    EXPECT_EQ(table.count(), 4);
+    EXPECT_EQ(counting.calls, 5);
+    // A smaller table still returns every buffer it holds.
+    ASSERT_TRUE(table.Reshape(1, 8));
+    table.Release();
+    EXPECT_TRUE(counting.live.empty());
+    EXPECT_FALSE(FrameTable().Reshape(1, 1));
+}
+
 TEST(FrameTable, RefusesCountsOutsideOneToSixty) {
     CountingMemory counting;
     EXPECT_TRUE(FrameTable::Allocate(0, 8, counting.memory).empty());
