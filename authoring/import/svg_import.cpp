@@ -1,0 +1,719 @@
+// From painted outlines to a drawing text: fills with their holes, strokes by width class or as
+// filled outlines, upright circles, ellipses and rectangles as Shapes, colours to the 64 (or a
+// palette of four), points to the axis grid; then the text is compiled, and simplified in steps
+// until it fits the byte limit and the element arena.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+
+#include "authoring/authoring.h"
+#include "svg_import.h"
+#include "svg_scene.h"
+
+namespace kova::tool {
+namespace {
+
+constexpr int kBackground = 63;
+constexpr double kFlatness = 0.0015;     // of the plane's height: a fifth of a pixel at 120 rows
+constexpr double kMinAlpha = 0.35;       // fainter paints are left out
+constexpr double kLargestSide = 240;     // the largest fitted side the viewer shows
+constexpr int kTracedPoints = 1000;      // a filled outline must trace into fewer points
+constexpr int kArenaBytes = 4096;
+
+struct GridPoint {
+    int x = 0, y = 0;
+    bool operator==(const GridPoint&) const = default;
+};
+
+// One element to write, on the plane.
+struct DrawItem {
+    enum Kind { Fill, Line, Circle, Ellipse, Rectangle } kind = Fill;
+    std::string label;
+    std::vector<Vec> points;  // Fill: the outline (closed); Line: the polyline
+    bool closed = false;      // Line: back to its start
+    bool hole = false;        // Fill painted in the background
+    int fill_colour = 0;
+    int colour = 0;
+    int width_class = 0;      // the outline's pen; 0 paints it one pixel wide in the fill colour
+    Primitive primitive;
+    double area = 0;          // on the plane, for choosing what to drop first
+};
+
+double SignedArea(const std::vector<Vec>& p) {
+    double sum = 0;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) sum += (p[j].x - p[i].x) * (p[j].y + p[i].y);
+    return sum / 2;
+}
+
+bool Inside(const std::vector<Vec>& polygon, Vec q) {
+    bool in = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Vec a = polygon[i], b = polygon[j];
+        if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+Rgb Blend(const Paint& paint) {
+    // Over the white background, as the picture shows it on an empty page.
+    const auto mix = [&](double c) {
+        const double v = paint.alpha * c + (1 - paint.alpha) * 255;
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+    };
+    return {mix(paint.r), mix(paint.g), mix(paint.b)};
+}
+
+// --- From shapes to items -------------------------------------------------------------------------
+
+class ItemBuilder {
+public:
+    ItemBuilder(const Scene& scene, std::vector<std::string>& report) : scene_(scene), report_(report) {
+        min_side_ = std::min(scene.width, scene.height);
+    }
+
+    std::vector<DrawItem> Build() {
+        for (const PaintedShape& shape : scene_.shapes) Add(shape);
+        for (const auto& [what, count] : counts_) report_.push_back(what + " (" + std::to_string(count) + ")");
+        return std::move(items_);
+    }
+
+private:
+    void Note(const std::string& what) { ++counts_[what]; }
+
+    // The width class of a stroke, or -1 when it is wider than the widest pen.
+    int WidthClass(double width) const {
+        const double ratio = width / min_side_;
+        if (ratio > 0.036) return -1;
+        const double pens[] = {1.0 / kLargestSide, 0.01, 0.016666666666666666, 0.02857142857142857};
+        int best = 0;
+        for (int c = 1; c < 4; ++c) {
+            if (std::fabs(std::log(ratio / pens[c])) < std::fabs(std::log(ratio / pens[best]))) best = c;
+        }
+        return best;
+    }
+
+    int Colour(const Paint& paint) const { return NearestColour(Blend(paint)); }
+
+    void Add(const PaintedShape& shape) {
+        const bool fill = shape.fill.on && shape.fill.alpha >= kMinAlpha;
+        const bool stroke = shape.stroke.on && shape.stroke.alpha >= kMinAlpha;
+        if (shape.fill.on && !fill) Note("fills fainter than 35 % opacity left out");
+        if (shape.stroke.on && !stroke) Note("strokes fainter than 35 % opacity left out");
+        if (!fill && !stroke) return;
+        const int pen = stroke ? WidthClass(shape.stroke_width) : 0;
+        const bool thin = stroke && pen >= 0;
+        const int stroke_colour = stroke ? Colour(shape.stroke) : 0;
+
+        if (fill && shape.primitive.kind != Primitive::None && PrimitiveFits(shape.primitive)) {
+            DrawItem item;
+            item.kind = shape.primitive.kind == Primitive::Circle    ? DrawItem::Circle
+                        : shape.primitive.kind == Primitive::Ellipse ? DrawItem::Ellipse
+                                                                     : DrawItem::Rectangle;
+            item.label = shape.label;
+            item.primitive = shape.primitive;
+            item.fill_colour = Colour(shape.fill);
+            item.colour = thin ? stroke_colour : item.fill_colour;
+            item.width_class = thin ? pen : 0;
+            item.area = shape.primitive.width * shape.primitive.height;
+            item.points = shape.outlines.front().points;
+            items_.push_back(item);
+            if (stroke && !thin) AddWideStroke(shape, stroke_colour);
+            return;
+        }
+        if (fill) AddFill(shape, thin ? stroke_colour : -1, thin ? pen : 0);
+        if (stroke && !thin) AddWideStroke(shape, stroke_colour);
+        if (stroke && thin && !fill) {
+            for (const Outline& outline : shape.outlines) {
+                DrawItem item;
+                item.kind = DrawItem::Line;
+                item.label = shape.label;
+                item.points = outline.points;
+                item.closed = outline.closed;
+                item.colour = stroke_colour;
+                item.width_class = pen;
+                item.area = Length(outline.points) * shape.stroke_width;
+                items_.push_back(std::move(item));
+            }
+        }
+    }
+
+    bool PrimitiveFits(const Primitive& p) const {
+        // Past about 215 pixels a traced circle or ellipse is cut at 1024 points and loses its
+        // fill; a rectangle's fixed corner radius must be near the picture's.
+        const double largest = std::max(p.width, p.height) / min_side_ * kLargestSide;
+        if (p.kind == Primitive::Rectangle) {
+            const double r = 0.2 * std::min(p.width, p.height);
+            return p.corner < 0.004 || std::fabs(p.corner - r) < 0.01;
+        }
+        return largest < 200;
+    }
+
+    static double Length(const std::vector<Vec>& p) {
+        double sum = 0;
+        for (std::size_t i = 1; i < p.size(); ++i) sum += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
+        return sum;
+    }
+
+    // The outlines of a fill as solids and holes: the winding (or crossing count) just outside
+    // and just inside each outline, from the outlines that contain it, says whether its inside
+    // starts or ends a filled region. Outer outlines come first, so that a hole is painted over
+    // its solid and a solid inside a hole over that hole.
+    void AddFill(const PaintedShape& shape, int stroke_colour, int pen) {
+        struct Ring {
+            const std::vector<Vec>* points;
+            double area;
+            int depth = 0;
+            int outside = 0;
+        };
+        std::vector<Ring> rings;
+        for (const Outline& outline : shape.outlines) {
+            if (outline.points.size() < 3) continue;
+            const double area = SignedArea(outline.points);
+            if (area == 0) continue;
+            rings.push_back({&outline.points, area});
+        }
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            const Vec probe = (*rings[i].points)[0];
+            for (std::size_t j = 0; j < rings.size(); ++j) {
+                if (i == j || std::fabs(rings[j].area) < std::fabs(rings[i].area)) continue;
+                if (!Inside(*rings[j].points, probe)) continue;
+                ++rings[i].depth;
+                rings[i].outside += shape.even_odd ? 1 : (rings[j].area > 0 ? 1 : -1);
+            }
+        }
+        std::vector<std::size_t> order(rings.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rings[a].depth < rings[b].depth; });
+        const int fill_colour = Colour(shape.fill);
+        const auto filled = [&](int w) { return shape.even_odd ? (w % 2 != 0) : w != 0; };
+        for (std::size_t index : order) {
+            const Ring& ring = rings[index];
+            const int inside = ring.outside + (shape.even_odd ? 1 : (ring.area > 0 ? 1 : -1));
+            const bool before = filled(ring.outside), after = filled(inside);
+            if (before == after) continue;
+            DrawItem item;
+            item.kind = DrawItem::Fill;
+            item.label = shape.label;
+            item.points = *ring.points;
+            item.hole = before;
+            item.fill_colour = item.hole ? kBackground : fill_colour;
+            item.colour = stroke_colour >= 0 ? stroke_colour : item.fill_colour;
+            item.width_class = stroke_colour >= 0 ? pen : 0;
+            item.area = std::fabs(ring.area);
+            if (item.hole) Note("holes painted in the background colour");
+            SplitLarge(std::move(item), 0);
+        }
+    }
+
+    // A filled outline that would trace into more points than a fill may hold is cut in two
+    // halves, each filled by itself.
+    void SplitLarge(DrawItem item, int depth) {
+        double traced = 0;
+        double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
+        for (std::size_t i = 0; i < item.points.size(); ++i) {
+            const Vec a = item.points[i], b = item.points[(i + 1) % item.points.size()];
+            traced += std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) / min_side_ * kLargestSide + 1;
+            minx = std::min(minx, a.x), maxx = std::max(maxx, a.x);
+            miny = std::min(miny, a.y), maxy = std::max(maxy, a.y);
+        }
+        if (traced <= kTracedPoints || depth >= 6) {
+            items_.push_back(std::move(item));
+            return;
+        }
+        if (depth == 0) Note("large outlines filled in parts");
+        const bool vertical = maxx - minx >= maxy - miny;
+        const double cut = vertical ? (minx + maxx) / 2 : (miny + maxy) / 2;
+        for (int side = 0; side < 2; ++side) {
+            DrawItem half = item;
+            half.points = Clip(item.points, vertical, cut, side == 0);
+            if (half.points.size() >= 3) {
+                half.area = std::fabs(SignedArea(half.points));
+                SplitLarge(std::move(half), depth + 1);
+            }
+        }
+    }
+
+    // The part of a polygon on one side of a vertical (or horizontal) line.
+    static std::vector<Vec> Clip(const std::vector<Vec>& p, bool vertical, double cut, bool below) {
+        const auto keep = [&](Vec v) { return (vertical ? v.x : v.y) <= cut ? below : !below; };
+        std::vector<Vec> out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const Vec a = p[i], b = p[(i + 1) % p.size()];
+            if (keep(a)) out.push_back(a);
+            if (keep(a) != keep(b)) {
+                const double t = vertical ? (cut - a.x) / (b.x - a.x) : (cut - a.y) / (b.y - a.y);
+                out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+            }
+        }
+        return out;
+    }
+
+    // A stroke wider than the widest pen, as filled outlines around its centre line: each open
+    // run, and each closed one cut into two runs, becomes the band of its offsets to either side.
+    void AddWideStroke(const PaintedShape& shape, int colour) {
+        Note("strokes wider than the widest pen drawn as filled outlines");
+        const double half = shape.stroke_width / 2;
+        for (const Outline& outline : shape.outlines) {
+            std::vector<Vec> p = outline.points;
+            if (outline.closed && !(p.front().x == p.back().x && p.front().y == p.back().y)) p.push_back(p.front());
+            std::vector<std::vector<Vec>> runs;
+            if (outline.closed && p.size() >= 3) {
+                const std::size_t mid = p.size() / 2;
+                runs.emplace_back(p.begin(), p.begin() + mid + 1);
+                runs.emplace_back(p.begin() + mid, p.end());
+            } else {
+                runs.push_back(p);
+            }
+            for (const std::vector<Vec>& run : runs) {
+                std::vector<Vec> band = Band(run, half);
+                if (band.size() < 3) continue;
+                DrawItem item;
+                item.kind = DrawItem::Fill;
+                item.label = shape.label + " stroke";
+                item.points = std::move(band);
+                item.fill_colour = item.colour = colour;
+                item.area = std::fabs(SignedArea(item.points));
+                SplitLarge(std::move(item), 0);
+            }
+        }
+    }
+
+    static std::vector<Vec> Band(const std::vector<Vec>& run, double half) {
+        std::vector<Vec> p;
+        for (const Vec& v : run) {
+            if (p.empty() || std::hypot(v.x - p.back().x, v.y - p.back().y) > 1e-9) p.push_back(v);
+        }
+        if (p.size() < 2) return {};
+        std::vector<Vec> left, right;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            Vec n{0, 0};
+            int sides = 0;
+            for (int k : {-1, 1}) {
+                const std::size_t a = k < 0 ? i - 1 : i, b = k < 0 ? i : i + 1;
+                if ((k < 0 && i == 0) || (k > 0 && i + 1 == p.size())) continue;
+                const double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y, l = std::hypot(dx, dy);
+                n.x += -dy / l, n.y += dx / l;
+                ++sides;
+            }
+            double l = std::hypot(n.x, n.y);
+            if (l < 1e-9) continue;
+            n.x /= l, n.y /= l;
+            // A mitred corner, limited to twice the half width.
+            double miter = 1;
+            if (sides == 2) miter = std::min(2.0, 2 / std::max(l, 1e-9));
+            left.push_back({p[i].x + n.x * half * miter, p[i].y + n.y * half * miter});
+            right.push_back({p[i].x - n.x * half * miter, p[i].y - n.y * half * miter});
+        }
+        left.insert(left.end(), right.rbegin(), right.rend());
+        return left;
+    }
+
+    const Scene& scene_;
+    std::vector<std::string>& report_;
+    double min_side_ = 1;
+    std::vector<DrawItem> items_;
+    std::map<std::string, int> counts_;
+};
+
+// --- From items to text ----------------------------------------------------------------------------
+
+struct Level {
+    int bits;
+    double tolerance;  // grid steps
+    double min_area;   // grid steps squared: smaller items are dropped
+};
+
+double PerpendicularDistance(Vec p, Vec a, Vec b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+    if (l < 1e-12) return std::hypot(p.x - a.x, p.y - a.y);
+    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / l;
+}
+
+// Douglas-Peucker: the fewest points within the tolerance of the polyline.
+std::vector<Vec> Simplify(const std::vector<Vec>& p, double tolerance) {
+    if (p.size() < 3) return p;
+    std::vector<char> keep(p.size(), 0);
+    keep.front() = keep.back() = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, p.size() - 1}};
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        double worst = -1;
+        std::size_t at = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const double d = PerpendicularDistance(p[i], p[a], p[b]);
+            if (d > worst) worst = d, at = i;
+        }
+        if (worst > tolerance) {
+            keep[at] = 1;
+            stack.push_back({a, at});
+            stack.push_back({at, b});
+        }
+    }
+    std::vector<Vec> out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (keep[i]) out.push_back(p[i]);
+    }
+    return out;
+}
+
+class TextWriter {
+public:
+    TextWriter(const Scene& scene, const Level& level) : scene_(scene), level_(level) {
+        steps_ = (1 << level.bits) - 2;
+    }
+
+    GridPoint ToGrid(Vec v) const {
+        const auto clamp = [&](double g) { return static_cast<int>(std::clamp(std::lround(g), 0L, long(steps_))); };
+        return {clamp(v.x / scene_.width * steps_), clamp((1 - v.y / scene_.height) * steps_)};
+    }
+    Vec ToGridFloat(Vec v) const { return {v.x / scene_.width * steps_, (1 - v.y / scene_.height) * steps_}; }
+
+    // The grid points of an outline, simplified; a closed one without its repeated start.
+    std::vector<GridPoint> Points(const std::vector<Vec>& plane, bool closed) const {
+        std::vector<Vec> g;
+        g.reserve(plane.size() + 1);
+        for (const Vec& v : plane) g.push_back(ToGridFloat(v));
+        if (closed) g.push_back(g.front());
+        g = Simplify(g, level_.tolerance);
+        std::vector<GridPoint> out;
+        for (const Vec& v : g) {
+            const GridPoint q{static_cast<int>(std::clamp(std::lround(v.x), 0L, long(steps_))),
+                              static_cast<int>(std::clamp(std::lround(v.y), 0L, long(steps_)))};
+            if (out.empty() || !(out.back() == q)) out.push_back(q);
+        }
+        if (closed && out.size() > 1 && out.front() == out.back()) out.pop_back();
+        return out;
+    }
+
+    // Adds points on long steps where that lets the stroke take relative steps for fewer bits.
+    std::vector<GridPoint> ForShortestCoding(const std::vector<GridPoint>& p) const {
+        if (p.size() < 2) return p;
+        const long absolute = long(p.size()) * 2 * level_.bits;
+        long best = absolute;
+        int best_reach = 0;
+        for (int reach : {3, 7}) {
+            const int width = reach == 3 ? 3 : 4;
+            long bits = 2 * level_.bits;
+            for (std::size_t i = 1; i < p.size(); ++i) {
+                const int d = std::max(std::abs(p[i].x - p[i - 1].x), std::abs(p[i].y - p[i - 1].y));
+                bits += long((d + reach - 1) / reach) * 2 * width;
+            }
+            if (bits < best) best = bits, best_reach = reach;
+        }
+        if (best_reach == 0) return p;
+        std::vector<GridPoint> out{p[0]};
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            const int dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y;
+            const int n = (std::max(std::abs(dx), std::abs(dy)) + best_reach - 1) / best_reach;
+            for (int k = 1; k < n; ++k) {
+                out.push_back({p[i - 1].x + static_cast<int>(std::lround(double(dx) * k / n)),
+                               p[i - 1].y + static_cast<int>(std::lround(double(dy) * k / n))});
+            }
+            out.push_back(p[i]);
+        }
+        return out;
+    }
+
+    // A fill floods the outside of its outline from the frame's bottom-left pixel: an outline
+    // on the frame's edge would cut the outside in parts and fill those away from the corner, so
+    // fill outlines keep a grid step inside the frame.
+    void KeepOffEdges(std::vector<GridPoint>& p) const {
+        for (GridPoint& q : p) {
+            q.x = std::clamp(q.x, 1, steps_ - 1);
+            q.y = std::clamp(q.y, 1, steps_ - 1);
+        }
+    }
+
+    std::string Colour(int value) const {
+        if (!palette_.empty()) {
+            const auto at = std::find(palette_.begin(), palette_.end(), value);
+            return "palette[" + std::to_string(at - palette_.begin()) + "]";
+        }
+        return std::to_string(value);
+    }
+
+    std::string Style(const DrawItem& item, bool filled) const {
+        std::string s;
+        if (filled) {
+            s += " filled=1";
+            if (item.fill_colour != default_fill_) s += " fill_colour=" + Colour(item.fill_colour);
+        }
+        s += " width_class=" + std::to_string(item.width_class);
+        if (item.width_class > 0 && item.colour != default_colour_) s += " colour=" + Colour(item.colour);
+        return s;
+    }
+
+    static std::string PointList(const std::vector<GridPoint>& p) {
+        std::string s = " points=";
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            s += (i ? " (" : "(") + std::to_string(p[i].x) + ", " + std::to_string(p[i].y) + ")";
+        }
+        return s;
+    }
+
+    // One item's lines and its arena bytes; empty when it comes to nothing on this grid.
+    std::string Item(const DrawItem& item, int& arena) const {
+        const double step_x = scene_.width / steps_, step_y = scene_.height / steps_;
+        std::string line;
+        switch (item.kind) {
+            case DrawItem::Fill: {
+                std::vector<GridPoint> p = Points(item.points, true);
+                if (p.size() < 3) {
+                    // A sliver: its outline alone, as a line in the fill colour.
+                    if (p.size() < 2) return {};
+                    line = "Stroke width_class=0 colour=" + Colour(item.fill_colour) + PointList(p);
+                    arena += 28 + 4 * int(p.size());
+                    break;
+                }
+                KeepOffEdges(p);
+                p.push_back(p.front());  // closed by hand: the closing step may then be relative
+                p = ForShortestCoding(p);
+                line = "Stroke" + Style(item, true) + PointList(p);
+                arena += 28 + 4 * int(p.size());
+                break;
+            }
+            case DrawItem::Line: {
+                std::vector<GridPoint> p = Points(item.points, item.closed);
+                if (item.closed && p.size() > 2) p.push_back(p.front());
+                if (p.size() == 1) p.push_back(p.front());
+                p = ForShortestCoding(p);
+                line = "Stroke" + Style(item, false) + PointList(p);
+                arena += 28 + 4 * int(p.size());
+                break;
+            }
+            case DrawItem::Circle:
+            case DrawItem::Ellipse:
+            case DrawItem::Rectangle: {
+                const GridPoint c = ToGrid(item.primitive.centre);
+                {
+                    // A shape on the frame's edge would cut the fill's outside: it goes as an outline.
+                    const Vec lo = ToGridFloat({item.primitive.centre.x - item.primitive.width / 2,
+                                                item.primitive.centre.y + item.primitive.height / 2});
+                    const Vec hi = ToGridFloat({item.primitive.centre.x + item.primitive.width / 2,
+                                                item.primitive.centre.y - item.primitive.height / 2});
+                    if (lo.x < 1 || lo.y < 1 || hi.x > steps_ - 1 || hi.y > steps_ - 1) {
+                        DrawItem outline = item;
+                        outline.kind = DrawItem::Fill;
+                        return Item(outline, arena);
+                    }
+                }
+                // Shape sizes count steps of the shorter axis, a rectangle's those of each axis.
+                const double s = std::min(step_x, step_y);
+                const int max_size = (1 << level_.bits) - 1;
+                const auto size = [&](double v, double step) {
+                    return std::clamp(static_cast<int>(std::lround(v / step)), 1, max_size);
+                };
+                std::ostringstream out;
+                if (item.kind == DrawItem::Circle) {
+                    out << "Shape shape_type=Circle x=" << c.x << " y=" << c.y
+                        << " diameter=" << size(item.primitive.width, s);
+                } else if (item.kind == DrawItem::Ellipse) {
+                    out << "Shape shape_type=Ellipse x=" << c.x << " y=" << c.y << " width="
+                        << size(item.primitive.width, s) << " height=" << size(item.primitive.height, s);
+                } else {
+                    const double r = 0.2 * std::min(item.primitive.width, item.primitive.height);
+                    const bool rounded = item.primitive.corner > 0.004 && std::fabs(item.primitive.corner - r) < 0.01;
+                    out << "Shape shape_type=Rectangle x=" << c.x << " y=" << c.y
+                        << " width=" << size(item.primitive.width, step_x)
+                        << " height=" << size(item.primitive.height, step_y) << (rounded ? " rounded=1" : "");
+                }
+                line = out.str() + Style(item, true);
+                arena += 28;
+                break;
+            }
+        }
+        return "# " + item.label + (item.hole ? " (a hole)" : "") + "\n" + line + "\n";
+    }
+
+    std::string Write(const std::vector<DrawItem>& items, const std::vector<char>& keep, const std::string& comments,
+                      int& arena, int& written) {
+        // The commonest colours become the header's defaults; four colours or fewer, a palette.
+        std::map<int, int> fills, strokes;
+        std::set<int> used;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!keep[i]) continue;
+            const DrawItem& item = items[i];
+            if (item.kind == DrawItem::Line || item.width_class > 0) ++strokes[item.colour], used.insert(item.colour);
+            if (item.kind != DrawItem::Line) ++fills[item.fill_colour], used.insert(item.fill_colour);
+        }
+        const auto commonest = [](const std::map<int, int>& m) {
+            int best = 0, count = -1;
+            for (const auto& [colour, n] : m) {
+                if (n > count) best = colour, count = n;
+            }
+            return best;
+        };
+        default_fill_ = commonest(fills);
+        default_colour_ = strokes.empty() ? default_fill_ : commonest(strokes);
+        palette_.clear();
+        if (use_palette_ && used.size() <= 4) {
+            palette_.assign(used.begin(), used.end());
+            while (palette_.size() < 4) palette_.push_back(palette_.empty() ? 0 : palette_.back());
+        }
+        std::ostringstream text;
+        text << comments;
+        text << "header colour_mode=" << (palette_.empty() ? 3 : 2);
+        if (!palette_.empty()) {
+            text << " palette=" << palette_[0] << " " << palette_[1] << " " << palette_[2] << " " << palette_[3];
+        }
+        text << " portrait=" << (scene_.portrait ? 1 : 0) << " aspect_code=" << scene_.aspect_code << "\n"
+             << "  axis_x.grid_bits_code=" << level_.bits - 4 << " axis_y.grid_bits_code=" << level_.bits - 4 << "\n"
+             << "  has_width_class=1 has_fill_flag=1 no_bulges=1 default_colour=" << Colour(default_colour_)
+             << " default_fill_colour=" << Colour(default_fill_) << "\n";
+        arena = 0;
+        written = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!keep[i]) continue;
+            const std::string item = Item(items[i], arena);
+            if (item.empty()) continue;
+            text << item;
+            ++written;
+        }
+        return text.str();
+    }
+
+    bool use_palette_ = true;
+
+private:
+    const Scene& scene_;
+    Level level_;
+    int steps_ = 0;
+    int default_fill_ = 0, default_colour_ = 0;
+    std::vector<int> palette_;
+};
+
+struct Attempt {
+    std::string text;
+    std::vector<uint8_t> bytes;
+    int written = 0;
+    bool fits = false;
+};
+
+Attempt Try(const Scene& scene, const std::vector<DrawItem>& items, const Level& level, const std::vector<char>& keep,
+            const std::string& comments, const ImportOptions& options) {
+    TextWriter writer(scene, level);
+    writer.use_palette_ = options.colour_mode != "direct";
+    Attempt attempt;
+    int arena = 0;
+    attempt.text = writer.Write(items, keep, comments, arena, attempt.written);
+    if (arena > kArenaBytes) return attempt;
+    try {
+        attempt.bytes = CompileText(attempt.text);
+    } catch (const TextError& e) {
+        if (std::getenv("KOVA_IMPORT_DEBUG")) std::fprintf(stderr, "%d:%d %s\n%s\n", e.pos.line, e.pos.column, e.what(), attempt.text.c_str());
+        return attempt;
+    }
+    attempt.fits = int(attempt.bytes.size()) <= options.max_bytes;
+    return attempt;
+}
+
+std::string Fixed(double v) {
+    std::ostringstream out;
+    out.precision(2);
+    out << std::fixed << v;
+    return out.str();
+}
+
+}  // namespace
+
+ImportResult ImportSvg(const SvgNode& root, const ImportOptions& options) {
+    if (options.max_bytes < 16 || options.max_bytes > 1024) throw ImportError("--max-bytes takes 16 to 1024");
+    if (!(options.tolerance > 0) || options.tolerance > 16) throw ImportError("--tolerance takes more than 0 and up to 16 grid steps");
+    if (options.grid_bits != 0 && (options.grid_bits < 4 || options.grid_bits > 7)) throw ImportError("--grid-bits takes 4 to 7");
+    if (options.colour_mode != "auto" && options.colour_mode != "direct") {
+        throw ImportError("--colour-mode takes auto or direct");
+    }
+    const Scene scene = BuildScene(root, kFlatness);
+    ImportResult result;
+    for (const auto& [what, count] : scene.notes) result.report.push_back(what + " (" + std::to_string(count) + ")");
+    std::vector<DrawItem> items = ItemBuilder(scene, result.report).Build();
+
+    // The steps of simplification, finest first; with --grid-bits only that grid.
+    std::vector<Level> levels;
+    const double t = options.tolerance;
+    const Level all[] = {{7, t, 0},          {7, t * 1.7, 1},     {7, t * 2.9, 2},     {6, t * 1.7, 1},
+                         {6, t * 2.9, 2},    {6, t * 4.6, 4},     {5, t * 2.9, 1},     {5, t * 4.6, 2},
+                         {4, t * 2.9, 1},    {4, t * 4.6, 2}};
+    for (const Level& level : all) {
+        if (options.grid_bits == 0 || level.bits == options.grid_bits) levels.push_back(level);
+    }
+    if (options.grid_bits != 0) levels.front().min_area = 0;
+
+    std::string comments = "# imported from " + options.name + " by kova import\n";
+    for (const std::string& line : result.report) comments += "# " + line + "\n";
+
+    const auto keep_for = [&](const Level& level) {
+        const double steps = (1 << level.bits) - 2;
+        const double unit = (scene.width / steps) * (scene.height / steps);
+        std::vector<char> keep(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) keep[i] = items[i].area >= level.min_area * unit;
+        return keep;
+    };
+    Attempt chosen;
+    std::vector<char> kept;
+    std::size_t step = 0;
+    for (; step < levels.size(); ++step) {
+        kept = keep_for(levels[step]);
+        chosen = Try(scene, items, levels[step], kept, comments, options);
+        if (chosen.fits) break;
+    }
+    Level level = levels[std::min(step, levels.size() - 1)];
+    int dropped_to_fit = 0;
+    if (step == levels.size()) {
+        // Even the coarsest step is too large: the smallest items go, as few as need to.
+        step = levels.size() - 1;
+        std::vector<std::size_t> by_area(items.size());
+        std::iota(by_area.begin(), by_area.end(), 0);
+        std::stable_sort(by_area.begin(), by_area.end(), [&](std::size_t a, std::size_t b) { return items[a].area > items[b].area; });
+        const auto keeping = [&](std::size_t count) {
+            std::vector<char> keep(items.size(), 0);
+            for (std::size_t i = 0; i < count; ++i) keep[by_area[i]] = 1;
+            return keep;
+        };
+        std::size_t lo = 0, hi = items.size();  // lo always fits
+        Attempt best = Try(scene, items, level, keeping(0), comments, options);
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            Attempt attempt = Try(scene, items, level, keeping(mid), comments, options);
+            if (attempt.fits) lo = mid, best = std::move(attempt);
+            else hi = mid - 1;
+        }
+        if (!best.fits) throw ImportError("no drawing of it fits in " + std::to_string(options.max_bytes) + " bytes");
+        chosen = std::move(best);
+        kept = keeping(lo);
+        dropped_to_fit = int(items.size() - lo);
+    }
+    (void)dropped_to_fit;
+    const int dropped = int(std::count(kept.begin(), kept.end(), 0));
+
+    result.simplification_steps = int(step);
+    result.grid_bits = level.bits;
+    result.tolerance = level.tolerance;
+    result.elements = chosen.written;
+    result.dropped = dropped;
+    std::vector<std::string> fitting;
+    if (step > 0) {
+        fitting.push_back("simplified to fit " + std::to_string(options.max_bytes) + " bytes: " +
+                          std::to_string(level.bits) + "-bit axes, outlines within " + Fixed(level.tolerance) +
+                          " grid steps");
+    }
+    if (dropped > 0) fitting.push_back(std::to_string(dropped) + " of the smallest elements dropped to fit");
+    if (!fitting.empty()) {
+        // The report goes into the text too, which then compiles to the same bytes.
+        std::string more;
+        for (const std::string& line : fitting) more += "# " + line + "\n";
+        chosen.text.insert(comments.size(), more);
+        result.report.insert(result.report.end(), fitting.begin(), fitting.end());
+    }
+    result.text = std::move(chosen.text);
+    result.bytes = std::move(chosen.bytes);
+    return result;
+}
+
+}  // namespace kova::tool
