@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kBackground = 63;
 constexpr double kFlatness = 0.0015;     // of the plane's height: a fifth of a pixel at 120 rows
-constexpr double kMinAlpha = 0.35;       // fainter paints are left out
+constexpr double kMinAlpha = 0.5;        // fainter paints that show as white are left out
 constexpr double kLargestSide = 240;     // the largest fitted side the viewer shows
 constexpr int kTracedPoints = 1000;      // a filled outline must trace into fewer points
 constexpr int kArenaBytes = 4096;
@@ -100,10 +100,15 @@ private:
     int Colour(const Paint& paint) const { return NearestColour(Blend(paint)); }
 
     void Add(const PaintedShape& shape) {
-        const bool fill = shape.fill.on && shape.fill.alpha >= kMinAlpha;
-        const bool stroke = shape.stroke.on && shape.stroke.alpha >= kMinAlpha;
-        if (shape.fill.on && !fill) Note("fills fainter than 35 % opacity left out");
-        if (shape.stroke.on && !stroke) Note("strokes fainter than 35 % opacity left out");
+        // A translucent paint is drawn as it shows over the white background, unless it shows as
+        // white there: a faint highlight would paint a white patch over what lies beneath.
+        const auto visible = [&](const Paint& p) {
+            return p.on && (p.alpha >= kMinAlpha || NearestColour(Blend(p)) != kBackground);
+        };
+        const bool fill = visible(shape.fill);
+        const bool stroke = visible(shape.stroke);
+        if (shape.fill.on && !fill) Note("translucent fills that show as white left out");
+        if (shape.stroke.on && !stroke) Note("translucent strokes that show as white left out");
         if (!fill && !stroke) return;
         const int pen = stroke ? WidthClass(shape.stroke_width) : 0;
         const bool thin = stroke && pen >= 0;

@@ -445,7 +445,9 @@ private:
             if (!d) return;
             std::string fault;
             path = ParsePathData(*d, &fault);
-            if (!fault.empty()) Note("path data drawn up to its first fault (" + fault + ")");
+            // Renderers draw a faulty path up to its fault; an import refuses it, so that nothing is
+            // silently lost.
+            if (!fault.empty()) throw ImportError("malformed path data in <" + shape.label + ">: " + fault);
         } else if (name == "rect") {
             const double x = len("x"), y = len("y"), w = len("width"), h = len("height");
             const std::string* rxs = node.Attribute("rx");
@@ -639,7 +641,9 @@ const std::string* SvgNode::Attribute(std::string_view key) const {
 
 Scene BuildScene(const SvgNode& root, double flatness) {
     if (root.name != "svg") throw ImportError("the root element is <" + root.name + ">, not <svg>");
-    return SceneBuilder(root, flatness).Build();
+    Scene scene = SceneBuilder(root, flatness).Build();
+    if (scene.shapes.empty()) throw ImportError("nothing to draw: no visible shape with a fill or a stroke");
+    return scene;
 }
 
 }  // namespace kova::tool
