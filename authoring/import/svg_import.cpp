@@ -3,6 +3,7 @@
 // palette of four), points to the axis grid; then the text is compiled, and simplified in steps
 // until it fits the byte limit and the element arena.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +69,90 @@ Rgb Blend(const Paint& paint) {
     return {mix(paint.r), mix(paint.g), mix(paint.b)};
 }
 
+// A coarse picture of what the art has painted so far, so that a translucent paint takes the
+// colour it shows over what lies beneath it.
+class Canvas {
+public:
+    Canvas(double width, double height) : width_(width), height_(height), pixels_(kSide * kSide, {255, 255, 255}) {}
+
+    // The average colour under the rings (filled by the rule), or under their points when they
+    // cover no pixel centre.
+    std::array<double, 3> Under(const std::vector<const std::vector<Vec>*>& rings, bool even_odd) const {
+        std::array<double, 3> sum{0, 0, 0};
+        long count = 0;
+        Spans(rings, even_odd, [&](int row, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                for (int c = 0; c < 3; ++c) sum[c] += pixels_[row * kSide + x][c];
+                ++count;
+            }
+        });
+        if (count == 0) {
+            for (const auto* ring : rings) {
+                for (const Vec& v : *ring) {
+                    const std::array<double, 3>& p = pixels_[Index(v)];
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                    ++count;
+                }
+            }
+        }
+        if (count == 0) return {255, 255, 255};
+        return {sum[0] / count, sum[1] / count, sum[2] / count};
+    }
+
+    void Paint(const std::vector<const std::vector<Vec>*>& rings, bool even_odd, const std::array<double, 3>& colour) {
+        Spans(rings, even_odd, [&](int row, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) pixels_[row * kSide + x] = colour;
+        });
+    }
+
+private:
+    static constexpr int kSide = 64;
+
+    std::size_t Index(Vec v) const {
+        const int x = std::clamp(static_cast<int>(v.x / width_ * kSide), 0, kSide - 1);
+        const int y = std::clamp(static_cast<int>(v.y / height_ * kSide), 0, kSide - 1);
+        return std::size_t(y) * kSide + x;
+    }
+
+    // The pixel runs of each row whose centres the rings cover.
+    template <typename F>
+    void Spans(const std::vector<const std::vector<Vec>*>& rings, bool even_odd, F&& span) const {
+        std::vector<std::pair<double, int>> crossings;
+        for (int row = 0; row < kSide; ++row) {
+            const double y = (row + 0.5) * height_ / kSide;
+            crossings.clear();
+            for (const auto* ring : rings) {
+                const std::vector<Vec>& p = *ring;
+                for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+                    if ((p[i].y > y) != (p[j].y > y)) {
+                        const double x = p[j].x + (y - p[j].y) * (p[i].x - p[j].x) / (p[i].y - p[j].y);
+                        crossings.push_back({x, p[i].y > p[j].y ? 1 : -1});
+                    }
+                }
+            }
+            std::sort(crossings.begin(), crossings.end());
+            int winding = 0;
+            for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+                winding += even_odd ? 1 : crossings[k].second;
+                const bool inside = even_odd ? winding % 2 != 0 : winding != 0;
+                if (!inside) continue;
+                const int x0 = std::clamp(static_cast<int>(std::ceil(crossings[k].first / width_ * kSide - 0.5)), 0, kSide);
+                const int x1 = std::clamp(static_cast<int>(std::ceil(crossings[k + 1].first / width_ * kSide - 0.5)), 0, kSide);
+                if (x1 > x0) span(row, x0, x1);
+            }
+        }
+    }
+
+    double width_, height_;
+    std::vector<std::array<double, 3>> pixels_;
+};
+
 // --- From shapes to items -------------------------------------------------------------------------
 
 class ItemBuilder {
 public:
-    ItemBuilder(const Scene& scene, std::vector<std::string>& report) : scene_(scene), report_(report) {
+    ItemBuilder(const Scene& scene, std::vector<std::string>& report)
+        : scene_(scene), report_(report), canvas_(scene.width, scene.height) {
         min_side_ = std::min(scene.width, scene.height);
     }
 
@@ -99,20 +179,44 @@ private:
 
     int Colour(const Paint& paint) const { return NearestColour(Blend(paint)); }
 
+    static Rgb ToRgb(const std::array<double, 3>& c) {
+        const auto v = [](double x) { return static_cast<uint8_t>(std::lround(std::clamp(x, 0.0, 255.0))); };
+        return {v(c[0]), v(c[1]), v(c[2])};
+    }
+
+    // A paint over what lies beneath it.
+    static std::array<double, 3> Over(const Paint& p, const std::array<double, 3>& under) {
+        return {p.alpha * p.r + (1 - p.alpha) * under[0], p.alpha * p.g + (1 - p.alpha) * under[1],
+                p.alpha * p.b + (1 - p.alpha) * under[2]};
+    }
+
     void Add(const PaintedShape& shape) {
-        // A translucent paint is drawn as it shows over the white background, unless it shows as
-        // white there: a faint highlight would paint a white patch over what lies beneath.
-        const auto visible = [&](const Paint& p) {
-            return p.on && (p.alpha >= kMinAlpha || NearestColour(Blend(p)) != kBackground);
+        // A translucent paint takes the colour it shows over what the art painted beneath it; a
+        // faint one that changes nothing there is left out.
+        std::vector<const std::vector<Vec>*> rings;
+        for (const Outline& o : shape.outlines) rings.push_back(&o.points);
+        const std::array<double, 3> under = canvas_.Under(rings, shape.even_odd);
+        const int under_colour = NearestColour(ToRgb(under));
+        const std::array<double, 3> fill_rgb = Over(shape.fill, under), stroke_rgb = Over(shape.stroke, under);
+        const auto visible = [&](const Paint& p, const std::array<double, 3>& shown) {
+            return p.on && (p.alpha >= kMinAlpha || NearestColour(ToRgb(shown)) != under_colour);
         };
-        const bool fill = visible(shape.fill);
-        const bool stroke = visible(shape.stroke);
-        if (shape.fill.on && !fill) Note("translucent fills that show as white left out");
-        if (shape.stroke.on && !stroke) Note("translucent strokes that show as white left out");
+        const bool fill = visible(shape.fill, fill_rgb);
+        const bool stroke = visible(shape.stroke, stroke_rgb);
+        if (shape.fill.on && !fill) Note("faint translucent fills left out");
+        if (shape.stroke.on && !stroke) Note("faint translucent strokes left out");
+        if (shape.fill.on && shape.fill.alpha < 1) Note("translucent paints drawn in the colour they show");
         if (!fill && !stroke) return;
+        AddItems(shape, fill, stroke, fill_rgb, stroke_rgb);
+        if (fill) canvas_.Paint(rings, shape.even_odd, fill_rgb);
+    }
+
+    void AddItems(const PaintedShape& shape, bool fill, bool stroke, const std::array<double, 3>& fill_rgb,
+                  const std::array<double, 3>& stroke_rgb) {
         const int pen = stroke ? WidthClass(shape.stroke_width) : 0;
         const bool thin = stroke && pen >= 0;
-        const int stroke_colour = stroke ? Colour(shape.stroke) : 0;
+        const int stroke_colour = stroke ? NearestColour(ToRgb(stroke_rgb)) : 0;
+        const int fill_colour = NearestColour(ToRgb(fill_rgb));
 
         if (fill && shape.primitive.kind != Primitive::None && PrimitiveFits(shape.primitive)) {
             DrawItem item;
@@ -121,7 +225,7 @@ private:
                                                                      : DrawItem::Rectangle;
             item.label = shape.label;
             item.primitive = shape.primitive;
-            item.fill_colour = Colour(shape.fill);
+            item.fill_colour = fill_colour;
             item.colour = thin ? stroke_colour : item.fill_colour;
             item.width_class = thin ? pen : 0;
             item.area = shape.primitive.width * shape.primitive.height;
@@ -130,7 +234,7 @@ private:
             if (stroke && !thin) AddWideStroke(shape, stroke_colour);
             return;
         }
-        if (fill) AddFill(shape, thin ? stroke_colour : -1, thin ? pen : 0);
+        if (fill) AddFill(shape, fill_colour, thin ? stroke_colour : -1, thin ? pen : 0);
         if (stroke && !thin) AddWideStroke(shape, stroke_colour);
         if (stroke && thin && !fill) {
             for (const Outline& outline : shape.outlines) {
@@ -168,7 +272,7 @@ private:
     // and just inside each outline, from the outlines that contain it, says whether its inside
     // starts or ends a filled region. Outer outlines come first, so that a hole is painted over
     // its solid and a solid inside a hole over that hole.
-    void AddFill(const PaintedShape& shape, int stroke_colour, int pen) {
+    void AddFill(const PaintedShape& shape, int fill_colour, int stroke_colour, int pen) {
         struct Ring {
             const std::vector<Vec>* points;
             double area;
@@ -194,7 +298,6 @@ private:
         std::vector<std::size_t> order(rings.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rings[a].depth < rings[b].depth; });
-        const int fill_colour = Colour(shape.fill);
         const auto filled = [&](int w) { return shape.even_odd ? (w % 2 != 0) : w != 0; };
         for (std::size_t index : order) {
             const Ring& ring = rings[index];
@@ -206,11 +309,12 @@ private:
             item.label = shape.label;
             item.points = *ring.points;
             item.hole = before;
-            item.fill_colour = item.hole ? kBackground : fill_colour;
+            // A hole shows what the art painted beneath the shape.
+            item.fill_colour = item.hole ? NearestColour(ToRgb(canvas_.Under({ring.points}, false))) : fill_colour;
             item.colour = stroke_colour >= 0 ? stroke_colour : item.fill_colour;
             item.width_class = stroke_colour >= 0 ? pen : 0;
             item.area = std::fabs(ring.area);
-            if (item.hole) Note("holes painted in the background colour");
+            if (item.hole) Note("holes painted in the colour beneath them");
             SplitLarge(std::move(item), 0);
         }
     }
@@ -323,6 +427,7 @@ private:
     double min_side_ = 1;
     std::vector<DrawItem> items_;
     std::map<std::string, int> counts_;
+    Canvas canvas_;
 };
 
 // --- From items to text ----------------------------------------------------------------------------

@@ -332,8 +332,10 @@ private:
 
     // --- Paints ---------------------------------------------------------------------------------
 
+    // The paint of a fill or a stroke; for a gradient, its plain average, and the gradient itself
+    // through `gradient` so that the caller can average it over the shape.
     Paint ResolvePaint(const Properties& style, const char* key, const char* default_value, const char* opacity_key,
-                       double alpha) {
+                       double alpha, const SvgNode** gradient) {
         auto it = style.find(key);
         std::string text(Trim(it == style.end() ? std::string(default_value) : it->second));
         Paint paint;
@@ -352,6 +354,7 @@ private:
                 Paint average = GradientAverage(*target->second);
                 if (!average.on) return average;
                 average.alpha *= opacity;
+                *gradient = target->second;
                 Note("gradients drawn in their average colour");
                 return average;
             }
@@ -416,6 +419,158 @@ private:
         return paint;
     }
 
+    // An attribute of a gradient, or of the gradients it refers to.
+    const std::string* GradientAttribute(const SvgNode& gradient, const char* key) {
+        const SvgNode* g = &gradient;
+        for (int hops = 0; hops < 16 && g; ++hops) {
+            if (const std::string* value = g->Attribute(key)) return value;
+            const std::string* href = g->Attribute("xlink:href");
+            if (!href) href = g->Attribute("href");
+            if (!href || href->empty() || (*href)[0] != '#') return nullptr;
+            const auto next = ids_.find(href->substr(1));
+            g = next == ids_.end() ? nullptr : next->second;
+        }
+        return nullptr;
+    }
+
+    struct Stop {
+        double offset, r, g, b, a;
+    };
+
+    std::vector<Stop> Stops(const SvgNode& gradient) {
+        const SvgNode* g = &gradient;
+        for (int hops = 0; hops < 16; ++hops) {
+            bool has_stops = false;
+            for (const SvgNode& child : g->children) has_stops |= child.name == "stop";
+            if (has_stops) break;
+            const std::string* href = g->Attribute("xlink:href");
+            if (!href) href = g->Attribute("href");
+            if (!href || href->empty() || (*href)[0] != '#') break;
+            const auto next = ids_.find(href->substr(1));
+            if (next == ids_.end()) break;
+            g = next->second;
+        }
+        std::vector<Stop> stops;
+        for (const SvgNode& stop : g->children) {
+            if (stop.name != "stop") continue;
+            const Properties p = Declared(stop);
+            Rgb colour{0, 0, 0};
+            if (auto c = p.find("stop-color"); c != p.end()) {
+                if (auto parsed = ParseColour(c->second)) colour = *parsed;
+            }
+            double a = 1;
+            if (auto o = p.find("stop-opacity"); o != p.end()) a = Clamp01(ParseNumber(o->second, "stop-opacity"));
+            double offset = 0;
+            if (const std::string* o = stop.Attribute("offset")) offset = Clamp01(ParseLength(*o, 1, "offset"));
+            // Offsets never go back.
+            if (!stops.empty()) offset = std::max(offset, stops.back().offset);
+            stops.push_back({offset, double(colour.r), double(colour.g), double(colour.b), a});
+        }
+        return stops;
+    }
+
+    // The gradient's colour at t (padded beyond its ends), premultiplied by its opacity.
+    static Stop ColourAt(const std::vector<Stop>& stops, double t) {
+        if (t <= stops.front().offset) return stops.front();
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            if (t <= stops[i].offset) {
+                const Stop& a = stops[i - 1];
+                const Stop& b = stops[i];
+                const double k = b.offset > a.offset ? (t - a.offset) / (b.offset - a.offset) : 1;
+                return {t, a.r + k * (b.r - a.r), a.g + k * (b.g - a.g), a.b + k * (b.b - a.b), a.a + k * (b.a - a.a)};
+            }
+        }
+        return stops.back();
+    }
+
+    static bool InsideAny(const std::vector<Outline>& outlines, Vec q) {
+        bool in = false;
+        for (const Outline& o : outlines) {
+            const std::vector<Vec>& p = o.points;
+            for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+                if ((p[i].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x) {
+                    in = !in;
+                }
+            }
+        }
+        return in;
+    }
+
+    // The gradient averaged over where it paints: sample points inside the fill (or along the
+    // stroke), taken back to the element's own coordinates, where the gradient is defined.
+    void AverageOverShape(const SvgNode& gradient, const Matrix& m, const PaintedShape& shape, bool fill, Paint& paint) {
+        const double det = m.a * m.d - m.b * m.c;
+        const std::vector<Stop> stops = Stops(gradient);
+        if (std::fabs(det) < 1e-12 || stops.empty()) return;
+        const Matrix inverse{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                             (m.b * m.e - m.a * m.f) / det};
+        double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+        for (const Outline& o : shape.outlines) {
+            for (const Vec& v : o.points) minx = std::min(minx, v.x), maxx = std::max(maxx, v.x), miny = std::min(miny, v.y), maxy = std::max(maxy, v.y);
+        }
+        std::vector<Vec> samples;
+        if (fill) {
+            constexpr int kGrid = 8;
+            for (int i = 0; i < kGrid; ++i) {
+                for (int j = 0; j < kGrid; ++j) {
+                    const Vec q{minx + (maxx - minx) * (i + 0.5) / kGrid, miny + (maxy - miny) * (j + 0.5) / kGrid};
+                    if (InsideAny(shape.outlines, q)) samples.push_back(q);
+                }
+            }
+        }
+        if (samples.empty()) {
+            for (const Outline& o : shape.outlines) {
+                const std::size_t step = std::max<std::size_t>(1, o.points.size() / 16);
+                for (std::size_t i = 0; i < o.points.size(); i += step) samples.push_back(o.points[i]);
+            }
+        }
+        // The bounding box in the element's coordinates, for gradients in its units.
+        double ux0 = 1e300, uy0 = 1e300, ux1 = -1e300, uy1 = -1e300;
+        for (const Outline& o : shape.outlines) {
+            for (const Vec& v : o.points) {
+                const Vec u = Apply(inverse, v);
+                ux0 = std::min(ux0, u.x), ux1 = std::max(ux1, u.x), uy0 = std::min(uy0, u.y), uy1 = std::max(uy1, u.y);
+            }
+        }
+        const std::string* units = GradientAttribute(gradient, "gradientUnits");
+        const bool box = !units || Trim(*units) != "userSpaceOnUse";
+        Matrix to_gradient;  // from the element's coordinates to the gradient's
+        if (const std::string* t = GradientAttribute(gradient, "gradientTransform")) {
+            const Matrix g = ParseTransform(*t);
+            const double gd = g.a * g.d - g.b * g.c;
+            if (std::fabs(gd) < 1e-12) return;
+            to_gradient = {g.d / gd, -g.b / gd, -g.c / gd, g.a / gd, (g.c * g.f - g.d * g.e) / gd, (g.b * g.e - g.a * g.f) / gd};
+        }
+        const auto number = [&](const char* key, double fallback) {
+            const std::string* v = GradientAttribute(gradient, key);
+            return v ? ParseLength(*v, 1, key) : fallback;
+        };
+        const bool radial = gradient.name == "radialGradient";
+        const double x1 = number("x1", 0), y1 = number("y1", 0), x2 = number("x2", 1), y2 = number("y2", 0);
+        const double cx = number("cx", 0.5), cy = number("cy", 0.5), r = number("r", 0.5);
+        double sr = 0, sg = 0, sb = 0, sa = 0;
+        for (const Vec& sample : samples) {
+            Vec u = Apply(inverse, sample);
+            if (box) {
+                const double w = ux1 - ux0, h = uy1 - uy0;
+                u = {w > 0 ? (u.x - ux0) / w : 0, h > 0 ? (u.y - uy0) / h : 0};
+            }
+            u = Apply(to_gradient, u);
+            double t;
+            if (radial) {
+                t = r > 0 ? std::hypot(u.x - cx, u.y - cy) / r : 1;
+            } else {
+                const double dx = x2 - x1, dy = y2 - y1, l2 = dx * dx + dy * dy;
+                t = l2 > 0 ? ((u.x - x1) * dx + (u.y - y1) * dy) / l2 : 0;
+            }
+            const Stop c = ColourAt(stops, std::clamp(t, 0.0, 1.0));
+            sr += c.a * c.r, sg += c.a * c.g, sb += c.a * c.b, sa += c.a;
+        }
+        const double opacity = paint.alpha / std::max(1e-12, GradientAverage(gradient).alpha);
+        paint.alpha = opacity * sa / samples.size();
+        if (sa > 0) paint.r = sr / sa, paint.g = sg / sa, paint.b = sb / sa;
+    }
+
     // --- Shapes ---------------------------------------------------------------------------------
 
     void AddShape(const SvgNode& node, const Properties& style, const Matrix& m, double alpha) {
@@ -426,8 +581,10 @@ private:
         PaintedShape shape;
         shape.label = node.name;
         if (const std::string* id = node.Attribute("id")) shape.label += "#" + id->substr(0, 40);
-        shape.fill = ResolvePaint(style, "fill", "black", "fill-opacity", alpha);
-        shape.stroke = ResolvePaint(style, "stroke", "none", "stroke-opacity", alpha);
+        const SvgNode* fill_gradient = nullptr;
+        const SvgNode* stroke_gradient = nullptr;
+        shape.fill = ResolvePaint(style, "fill", "black", "fill-opacity", alpha, &fill_gradient);
+        shape.stroke = ResolvePaint(style, "stroke", "none", "stroke-opacity", alpha, &stroke_gradient);
         if (auto rule = style.find("fill-rule"); rule != style.end()) shape.even_odd = Trim(rule->second) == "evenodd";
         double width = 1;
         if (auto w = style.find("stroke-width"); w != style.end()) width = ParseLength(w->second, 1, "stroke-width");
@@ -494,6 +651,8 @@ private:
         }
         Flatten(path, m, shape.outlines);
         if (shape.outlines.empty()) return;
+        if (fill_gradient) AverageOverShape(*fill_gradient, m, shape, true, shape.fill);
+        if (stroke_gradient) AverageOverShape(*stroke_gradient, m, shape, false, shape.stroke);
         if (!shape.fill.on && !shape.stroke.on) return;
         scene_.shapes.push_back(std::move(shape));
     }
