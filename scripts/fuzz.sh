@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets in build-fuzz/ (clang, address and undefined behaviour sanitizers)
 # and runs them side by side: fuzz.sh [SECONDS [TARGET...]]
 #   SECONDS  how long each target runs (60 unless given)
-#   TARGET   decode, compile or round_trip (all three unless given)
+#   TARGET   decode, compile, round_trip or import (all four unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
 # fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
 # benchmarks); the seeds themselves are only read. An input that crashes, breaks an assertion,
@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip)
+[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip import)
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
 
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON \
@@ -35,11 +35,12 @@ seed() {
             done ;;
         compile) cp "$root"/examples/*.kvt "$corpus/" ;;
         round_trip) cp "$root"/examples/*.kva "$corpus/" ;;
+        import) ;;
     esac
 }
 
-declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024)
-declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="")
+declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024 [import]=16384)
+declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="" [import]="-dict=$root/fuzz/svg.dict")
 pids=()
 for target in "${targets[@]}"; do
     corpus=$dir/corpus/$target

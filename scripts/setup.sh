@@ -6,6 +6,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libpng-dev libgif-dev
   qt6-base-dev fonts-liberation util-linux
+  libtinyxml2-dev librsvg2-bin tango-icon-theme adwaita-icon-theme
   emscripten chromium
 )
 # Node 18 or newer builds the web page and runs its browser tests; Debian's is installed only when

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <set>
@@ -19,9 +17,8 @@
 namespace kova::tool {
 namespace {
 
-constexpr int kBackground = 63;
 constexpr double kFlatness = 0.0015;     // of the plane's height: a fifth of a pixel at 120 rows
-constexpr double kMinAlpha = 0.5;        // fainter paints that show as white are left out
+constexpr double kMinAlpha = 0.5;        // fainter paints that change nothing are left out
 constexpr double kLargestSide = 240;     // the largest fitted side the viewer shows
 constexpr int kTracedPoints = 1000;      // a filled outline must trace into fewer points
 constexpr int kArenaBytes = 4096;
@@ -58,15 +55,6 @@ bool Inside(const std::vector<Vec>& polygon, Vec q) {
         if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) in = !in;
     }
     return in;
-}
-
-Rgb Blend(const Paint& paint) {
-    // Over the white background, as the picture shows it on an empty page.
-    const auto mix = [&](double c) {
-        const double v = paint.alpha * c + (1 - paint.alpha) * 255;
-        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-    };
-    return {mix(paint.r), mix(paint.g), mix(paint.b)};
 }
 
 // A coarse picture of what the art has painted so far, so that a translucent paint takes the
@@ -176,8 +164,6 @@ private:
         }
         return best;
     }
-
-    int Colour(const Paint& paint) const { return NearestColour(Blend(paint)); }
 
     static Rgb ToRgb(const std::array<double, 3>& c) {
         const auto v = [](double x) { return static_cast<uint8_t>(std::lround(std::clamp(x, 0.0, 255.0))); };
@@ -715,8 +701,7 @@ Attempt Try(const Scene& scene, const std::vector<DrawItem>& items, const Level&
     if (arena > kArenaBytes) return attempt;
     try {
         attempt.bytes = CompileText(attempt.text);
-    } catch (const TextError& e) {
-        if (std::getenv("KOVA_IMPORT_DEBUG")) std::fprintf(stderr, "%d:%d %s\n%s\n", e.pos.line, e.pos.column, e.what(), attempt.text.c_str());
+    } catch (const TextError&) {
         return attempt;
     }
     attempt.fits = int(attempt.bytes.size()) <= options.max_bytes;

@@ -44,6 +44,22 @@ struct SvgNode {
 // than kMaxSvgDepth.
 SvgNode ParseSvgXml(std::string_view text);
 
+// The checks made on an SVG text before any XML parser reads it: its size, and no entity
+// declarations. ImportError when it fails one.
+void CheckSvgText(std::string_view text);
+
+// A tree handed over as a list, as a browser's parser gives it: each element with its depth (the
+// root 1), its children after it in document order. The name is the local name (no prefix of the
+// SVG namespace). Refuses a list that is no tree (no single root, a depth that jumps) and nesting
+// deeper than kMaxSvgDepth.
+struct SvgListedNode {
+    int depth = 1;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string text;
+};
+SvgNode SvgTreeFromList(std::vector<SvgListedNode> nodes);
+
 // --- The parsers of attribute values -------------------------------------------------------------
 
 struct Matrix {  // x' = a x + c y + e, y' = b x + d y + f

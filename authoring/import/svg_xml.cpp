@@ -39,12 +39,7 @@ void Convert(const tinyxml2::XMLElement& element, SvgNode& node, int depth) {
 }  // namespace
 
 SvgNode ParseSvgXml(std::string_view text) {
-    if (text.size() > kMaxSvgBytes) {
-        throw ImportError("the file is larger than " + std::to_string(kMaxSvgBytes >> 20) + " MB");
-    }
-    if (text.find("<!ENTITY") != std::string_view::npos) {
-        throw ImportError("the document declares entities, which are never expanded or read");
-    }
+    CheckSvgText(text);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLError error = document.Parse(text.data(), text.size());
     if (error == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) {

@@ -70,3 +70,43 @@ TEST(ImportBadInput, AFileOverSixteenMegabytesIsRefusedUnread) {
 
 }  // namespace
 }  // namespace kova::tool
+
+namespace kova::tool {
+namespace {
+
+TEST(ImportTree, AListedTreeIsRebuiltInDocumentOrderAndRefusedWhenNoTreeOrTooDeep) {
+    const SvgNode root = SvgTreeFromList({{1, "svg", {{"viewBox", "0 0 1 1"}}, ""},
+                                          {2, "g", {}, ""},
+                                          {3, "circle", {{"r", "1"}}, ""},
+                                          {3, "rect", {}, ""},
+                                          {2, "style", {}, ".a{}"}});
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].name, "g");
+    ASSERT_EQ(root.children[0].children.size(), 2u);
+    EXPECT_EQ(root.children[0].children[0].name, "circle");
+    EXPECT_EQ(*root.children[0].children[0].Attribute("r"), "1");
+    EXPECT_EQ(root.children[0].children[1].name, "rect");
+    EXPECT_EQ(root.children[1].text, ".a{}");
+
+    std::vector<SvgListedNode> deep;
+    for (int depth = 1; depth <= 101; ++depth) deep.push_back({depth, depth == 1 ? "svg" : "g", {}, ""});
+    const auto fault = [](std::vector<SvgListedNode> nodes) {
+        try {
+            SvgTreeFromList(std::move(nodes));
+        } catch (const ImportError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(a tree)");
+    };
+    EXPECT_EQ(fault(deep), "elements nest deeper than 100 levels");
+    deep.pop_back();
+    EXPECT_EQ(fault(deep), "(a tree)");
+    EXPECT_EQ(fault({}), "the document has no root element");
+    EXPECT_EQ(fault({{1, "svg", {}, ""}, {3, "g", {}, ""}}), "the element list is not a tree");
+    EXPECT_EQ(fault({{1, "svg", {}, ""}, {1, "svg", {}, ""}}), "the element list is not a tree");
+    EXPECT_EQ(fault({{2, "svg", {}, ""}}), "the element list does not start at its root");
+    EXPECT_EQ(fault({{1, "html", {}, ""}}), "the root element is <html>, not <svg>");
+}
+
+}  // namespace
+}  // namespace kova::tool

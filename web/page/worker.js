@@ -59,6 +59,15 @@ function decode(kova, bytes, s) {
   return result;
 }
 
+// SVG art through the import of kova import: the text and the list of its elements, as the page
+// read them with the browser's parser.
+function importSvg(kova, art) {
+  const json = withText(kova, art.svg, (svgAt) => withText(kova, JSON.stringify(art.elements),
+    (elementsAt) => withText(kova, art.name,
+      (nameAt) => kova.UTF8ToString(kova._kova_import_svg(svgAt, elementsAt, nameAt)))));
+  return JSON.parse(json);
+}
+
 function screen(kova, s) {
   const packed = kova._kova_target_screen(s.width, s.height, s.portrait ? 1 : 0);
   return { screenWidth: packed & 0xFFFF, screenHeight: packed >>> 16 };
@@ -77,6 +86,12 @@ onmessage = async (event) => {
       const message = withText(kova, request.tooLarge,
         (at) => kova.UTF8ToString(kova._kova_too_large_message(at)));
       return reply({ kind: 'refused', message, done: true });
+    }
+    if (request.importSvg !== undefined) {
+      const imported = importSvg(kova, request.importSvg);
+      if (imported.error) return reply({ kind: 'importFailed', message: imported.error, done: true });
+      reply({ kind: 'imported', text: imported.text, report: imported.report });
+      request.text = imported.text;
     }
     let bytes = request.bytes;
     if (request.text !== undefined) {
