@@ -4,6 +4,9 @@
 // background otherwise. Prints the share of pixels whose class agrees, the mean RGB distance over
 // the pixels both call ink, and the ink shares of both, on one line. Pictures of different sizes
 // are compared over their centred common part.
+//
+// image_agreement --montage OUT.png A1.png B1.png [A2.png B2.png ...] writes the pairs side by
+// side, a pair a row, on white, for looking at them.
 #include <png.h>
 
 #include <algorithm>
@@ -40,9 +43,49 @@ bool Ink(const uint8_t* p) { return p[0] < 213 || p[1] < 213 || p[2] < 213; }
 
 }  // namespace
 
+int Montage(int argc, char** argv) {
+    std::vector<Picture> pictures;
+    for (int i = 3; i < argc; ++i) {
+        pictures.emplace_back();
+        if (!Read(argv[i], pictures.back())) {
+            std::fprintf(stderr, "image_agreement: cannot read %s\n", argv[i]);
+            return 1;
+        }
+    }
+    constexpr int kGap = 8;
+    int cell_w = 0, cell_h = 0;
+    for (const Picture& p : pictures) cell_w = std::max(cell_w, p.width), cell_h = std::max(cell_h, p.height);
+    const int rows = int(pictures.size() + 1) / 2;
+    const int width = 2 * cell_w + 3 * kGap, height = rows * cell_h + (rows + 1) * kGap;
+    std::vector<uint8_t> out(std::size_t(width) * height * 3, 255);
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        const Picture& p = pictures[k];
+        const int left = kGap + int(k % 2) * (cell_w + kGap), top = kGap + int(k / 2) * (cell_h + kGap);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    out[(std::size_t(top + y) * width + left + x) * 3 + c] = p.rgb[(std::size_t(y) * p.width + x) * 3 + c];
+                }
+            }
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, argv[2], 0, out.data(), 0, nullptr)) {
+        std::fprintf(stderr, "image_agreement: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::string(argv[1]) == "--montage" && argc % 2 == 1) return Montage(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: image_agreement REFERENCE.png FRAME.png\n");
+        std::fprintf(stderr, "usage: image_agreement REFERENCE.png FRAME.png\n"
+                             "       image_agreement --montage OUT.png A1.png B1.png [A2.png B2.png ...]\n");
         return 2;
     }
     Picture a, b;
