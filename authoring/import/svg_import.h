@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,7 @@ public:
 // Limits of what an import reads: larger files, deeper trees and absurd values are refused.
 constexpr std::size_t kMaxSvgBytes = 16u << 20;
 constexpr int kMaxSvgDepth = 100;
+constexpr std::size_t kMaxSvgElements = 100000;
 constexpr double kMaxSvgNumber = 1e9;
 
 // One element of the document: its local name (namespace prefix dropped), its attributes in
@@ -40,8 +42,8 @@ struct SvgNode {
 };
 
 // The root element of an SVG text. Refuses a text over kMaxSvgBytes, malformed XML, any entity
-// declaration (internal ones could be a bomb; external ones are never read), and nesting deeper
-// than kMaxSvgDepth.
+// declaration (internal ones could be a bomb; external ones are never read), nesting deeper than
+// kMaxSvgDepth and more than kMaxSvgElements elements.
 SvgNode ParseSvgXml(std::string_view text);
 
 // The checks made on an SVG text before any XML parser reads it: its size, and no entity
@@ -50,8 +52,8 @@ void CheckSvgText(std::string_view text);
 
 // A tree handed over as a list, as a browser's parser gives it: each element with its depth (the
 // root 1), its children after it in document order. The name is the local name (no prefix of the
-// SVG namespace). Refuses a list that is no tree (no single root, a depth that jumps) and nesting
-// deeper than kMaxSvgDepth.
+// SVG namespace). Refuses a list that is no tree (no single root, a depth that jumps), nesting
+// deeper than kMaxSvgDepth and more than kMaxSvgElements elements.
 struct SvgListedNode {
     int depth = 1;
     std::string name;
@@ -78,7 +80,9 @@ struct PathCommand {
     char type = 'M';
     std::array<double, 7> v{};
 };
-std::vector<PathCommand> ParsePathData(std::string_view text, std::string* fault = nullptr);
+// At most max_commands commands are read; more are a fault.
+std::vector<PathCommand> ParsePathData(std::string_view text, std::string* fault = nullptr,
+                                       std::size_t max_commands = SIZE_MAX);
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;

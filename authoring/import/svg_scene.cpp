@@ -18,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxUseDepth = 8;
 constexpr std::size_t kMaxShapes = 20000;
-constexpr std::size_t kMaxPoints = 2000000;
+constexpr std::size_t kMaxPoints = 500000;  // a thousand times what a drawing can hold
 
 // The properties the import reads, as declared on one element or inherited.
 using Properties = std::map<std::string, std::string>;
@@ -601,7 +601,7 @@ private:
             const std::string* d = node.Attribute("d");
             if (!d) return;
             std::string fault;
-            path = ParsePathData(*d, &fault);
+            path = ParsePathData(*d, &fault, kMaxPoints - std::min(points_, kMaxPoints));
             // Renderers draw a faulty path up to its fault; an import refuses it, so that nothing is
             // silently lost.
             if (!fault.empty()) throw ImportError("malformed path data in <" + shape.label + ">: " + fault);

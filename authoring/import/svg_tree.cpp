@@ -17,6 +17,7 @@ void CheckSvgText(std::string_view text) {
 SvgNode SvgTreeFromList(std::vector<SvgListedNode> nodes) {
     if (nodes.empty()) throw ImportError("the document has no root element");
     if (nodes[0].depth != 1) throw ImportError("the element list does not start at its root");
+    if (nodes.size() > kMaxSvgElements) throw ImportError("more than " + std::to_string(kMaxSvgElements) + " elements");
     SvgNode root;
     // The open elements from the root down, as positions in their parents' child lists.
     std::vector<SvgNode*> open;

@@ -165,7 +165,7 @@ Matrix ParseTransform(std::string_view text) {
 
 // --- Path data -----------------------------------------------------------------------------------
 
-std::vector<PathCommand> ParsePathData(std::string_view text, std::string* fault) {
+std::vector<PathCommand> ParsePathData(std::string_view text, std::string* fault, std::size_t max_commands) {
     std::vector<PathCommand> out;
     NumberReader reader{text};
     double cx = 0, cy = 0;          // current point
@@ -191,6 +191,7 @@ std::vector<PathCommand> ParsePathData(std::string_view text, std::string* fault
             return stop("numbers after a close");
         }
         if (out.empty() && command != 'M' && command != 'm') return stop("path data must start with a move");
+        if (out.size() >= max_commands) return stop("more than " + std::to_string(max_commands) + " commands");
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
         const bool relative = command != upper;
         if (upper == 'Z') {

@@ -18,10 +18,11 @@ std::string LocalName(const char* name) {
     return name;
 }
 
-void Convert(const tinyxml2::XMLElement& element, SvgNode& node, int depth) {
+void Convert(const tinyxml2::XMLElement& element, SvgNode& node, int depth, std::size_t& count) {
     if (depth > kMaxSvgDepth) {
         throw ImportError("elements nest deeper than " + std::to_string(kMaxSvgDepth) + " levels");
     }
+    if (++count > kMaxSvgElements) throw ImportError("more than " + std::to_string(kMaxSvgElements) + " elements");
     node.name = LocalName(element.Name());
     for (const tinyxml2::XMLAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
         node.attributes.emplace_back(a->Name(), a->Value());
@@ -29,7 +30,7 @@ void Convert(const tinyxml2::XMLElement& element, SvgNode& node, int depth) {
     for (const tinyxml2::XMLNode* child = element.FirstChild(); child; child = child->NextSibling()) {
         if (const tinyxml2::XMLElement* e = child->ToElement()) {
             node.children.emplace_back();
-            Convert(*e, node.children.back(), depth + 1);
+            Convert(*e, node.children.back(), depth + 1, count);
         } else if (const tinyxml2::XMLText* text = child->ToText()) {
             node.text += text->Value();
         }
@@ -52,7 +53,8 @@ SvgNode ParseSvgXml(std::string_view text) {
     const tinyxml2::XMLElement* root = document.RootElement();
     if (!root) throw ImportError("the document has no root element");
     SvgNode node;
-    Convert(*root, node, 1);
+    std::size_t count = 0;
+    Convert(*root, node, 1, count);
     if (node.name != "svg") throw ImportError("the root element is <" + node.name + ">, not <svg>");
     return node;
 }

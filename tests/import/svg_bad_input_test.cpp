@@ -29,11 +29,20 @@ TEST(ImportBadInput, EachFaultIsOneLineSayingWhy) {
     const std::string external =
         "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
         "<svg viewBox='0 0 1 1'><text>&x;</text></svg>";
+    std::string crowd;
+    for (int i = 0; i < 100000; ++i) crowd += "<g/>";
     struct Case {
         std::string text;
         std::string fault;
     };
     const Case cases[] = {
+        {Svg(crowd), "more than 100000 elements"},
+        {Svg("<path d='M0 0" + [] {
+             std::string many;
+             for (int i = 0; i < 250001; ++i) many += "h1v1";
+             return many;
+         }() + "'/>"),
+         "malformed path data in <path>: more than 500000 commands"},
         {"<svg viewBox='0 0 1 1'><rect></svg>", "malformed XML: "},
         {"", "malformed XML: "},
         {bomb, "the document declares entities, which are never expanded or read"},
