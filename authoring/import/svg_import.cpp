@@ -87,6 +87,23 @@ public:
         return {sum[0] / count, sum[1] / count, sum[2] / count};
     }
 
+    // The commonest of the 64 colours under a ring (white when it covers no pixel centre).
+    int Commonest(const std::vector<const std::vector<Vec>*>& rings) const {
+        std::array<long, 64> counts{};
+        Spans(rings, false, [&](int row, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                const std::array<double, 3>& p = pixels_[row * kSide + x];
+                const auto level = [](double v) { return std::clamp(static_cast<int>((v * 3 + 127.5) / 255), 0, 3); };
+                ++counts[level(p[0]) << 4 | level(p[1]) << 2 | level(p[2])];
+            }
+        });
+        int best = 63;
+        for (int c = 0; c < 64; ++c) {
+            if (counts[c] > counts[best]) best = c;
+        }
+        return best;
+    }
+
     void Paint(const std::vector<const std::vector<Vec>*>& rings, bool even_odd, const std::array<double, 3>& colour) {
         Spans(rings, even_odd, [&](int row, int x0, int x1) {
             for (int x = x0; x < x1; ++x) pixels_[row * kSide + x] = colour;
@@ -285,6 +302,7 @@ private:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rings[a].depth < rings[b].depth; });
         const auto filled = [&](int w) { return shape.even_odd ? (w % 2 != 0) : w != 0; };
+        const std::size_t earlier = items_.size();  // the items drawn before this shape
         for (std::size_t index : order) {
             const Ring& ring = rings[index];
             const int inside = ring.outside + (shape.even_odd ? 1 : (ring.area > 0 ? 1 : -1));
@@ -296,12 +314,29 @@ private:
             item.points = *ring.points;
             item.hole = before;
             // A hole shows what the art painted beneath the shape.
-            item.fill_colour = item.hole ? NearestColour(ToRgb(canvas_.Under({ring.points}, false))) : fill_colour;
+            item.fill_colour = item.hole ? canvas_.Commonest({ring.points}) : fill_colour;
             item.colour = stroke_colour >= 0 ? stroke_colour : item.fill_colour;
             item.width_class = stroke_colour >= 0 ? pen : 0;
             item.area = std::fabs(ring.area);
             if (item.hole) Note("holes painted in the colour beneath them");
             SplitLarge(std::move(item), 0);
+            if (!before) continue;
+            // What was drawn before inside the hole is drawn again over it, as the hole shows it.
+            for (std::size_t k = 0; k < earlier; ++k) {
+                const DrawItem& e = items_[k];
+                if (e.points.empty()) continue;
+                // Mostly within, or centred in it: a part drawn up to the hole's edge or across it
+                // has points outside.
+                const auto inside = std::count_if(e.points.begin(), e.points.end(),
+                                                  [&](const Vec& v) { return Inside(*ring.points, v); });
+                Vec centre;
+                for (const Vec& v : e.points) centre.x += v.x / e.points.size(), centre.y += v.y / e.points.size();
+                if (inside * 10 < long(e.points.size()) * 6 && !Inside(*ring.points, centre)) continue;
+                Note("parts beneath a hole drawn again over it");
+                DrawItem copy = e;
+                copy.label += " (again, over a hole)";
+                items_.push_back(std::move(copy));
+            }
         }
     }
 
@@ -430,9 +465,13 @@ double PerpendicularDistance(Vec p, Vec a, Vec b) {
     return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / l;
 }
 
-// Douglas-Peucker: the fewest points within the tolerance of the polyline.
-std::vector<Vec> Simplify(const std::vector<Vec>& p, double tolerance) {
-    if (p.size() < 3) return p;
+// Douglas-Peucker: the positions of the fewest points within the tolerance of the polyline.
+std::vector<std::size_t> Simplify(const std::vector<Vec>& p, double tolerance) {
+    if (p.size() < 3) {
+        std::vector<std::size_t> all(p.size());
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }
     std::vector<char> keep(p.size(), 0);
     keep.front() = keep.back() = 1;
     std::vector<std::pair<std::size_t, std::size_t>> stack{{0, p.size() - 1}};
@@ -451,12 +490,54 @@ std::vector<Vec> Simplify(const std::vector<Vec>& p, double tolerance) {
             stack.push_back({at, b});
         }
     }
-    std::vector<Vec> out;
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (keep[i]) out.push_back(p[i]);
+        if (keep[i]) out.push_back(i);
     }
     return out;
 }
+
+// Bulge levels of five bits (the header's wide_bulges): 0 to 30, 15 a straight segment.
+constexpr int kNeutral = 15;
+constexpr std::size_t kLookahead = 48;
+
+double BulgeOf(int level) { return double(level - kNeutral) / kNeutral * 0.5; }
+
+// How far p lies from the arc from a to b of the given bulge (the sagitta over the chord, positive
+// when the arc bends towards the right of the way from a to b on the screen, y down), or from the
+// chord when the bulge is 0.
+double DistanceToArc(Vec p, Vec a, Vec b, double bulge) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+    if (bulge == 0 || l < 1e-12) {
+        // The segment itself.
+        const double t = l < 1e-12 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (l * l), 0.0, 1.0);
+        return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    }
+    const double h = std::fabs(bulge) * l;
+    const double r = (4 * h * h + l * l) / (8 * h);
+    // The apex lies h to the side (dy, -dx) / l of the chord's midpoint for a positive bulge; the
+    // centre r - h to the other side.
+    const double side = bulge > 0 ? 1 : -1;
+    const Vec n{side * dy / l, -side * dx / l};
+    const Vec c{(a.x + b.x) / 2 - n.x * (r - h), (a.y + b.y) / 2 - n.y * (r - h)};
+    const double pr = std::hypot(p.x - c.x, p.y - c.y);
+    if (pr > 1e-12) {
+        // The point of the circle nearest to p is on the arc when it lies on the apex side of
+        // the chord.
+        const Vec q{c.x + (p.x - c.x) * r / pr, c.y + (p.y - c.y) * r / pr};
+        if ((q.x - a.x) * n.x + (q.y - a.y) * n.y >= 0) return std::fabs(pr - r);
+    }
+    return std::min(std::hypot(p.x - a.x, p.y - a.y), std::hypot(p.x - b.x, p.y - b.y));
+}
+
+// A polyline on the grid, each segment with its bulge level.
+struct Run {
+    std::vector<GridPoint> points;
+    std::vector<int> levels;  // one a segment
+    bool Bulged() const {
+        return std::any_of(levels.begin(), levels.end(), [](int l) { return l != kNeutral; });
+    }
+};
 
 class TextWriter {
 public:
@@ -470,26 +551,109 @@ public:
     }
     Vec ToGridFloat(Vec v) const { return {v.x / scene_.width * steps_, (1 - v.y / scene_.height) * steps_}; }
 
-    // The grid points of an outline, simplified; a closed one without its repeated start.
-    std::vector<GridPoint> Points(const std::vector<Vec>& plane, bool closed) const {
+    // Whether the arc between two grid points stays within low .. high on both axes (by half a
+    // step, the pixels a grid position stands for), judged at points along it.
+    bool ArcWithin(GridPoint ga, GridPoint gb, double bulge, int low, int high) const {
+        const double kx = scene_.width / steps_, ky = scene_.height / steps_;
+        const Vec a{ga.x * kx, -ga.y * ky}, b{gb.x * kx, -gb.y * ky};
+        const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        const double side = bulge > 0 ? 1 : -1;
+        const Vec n{side * dy / l, -side * dx / l};
+        const double h = std::fabs(bulge) * l, r = (4 * h * h + l * l) / (8 * h);
+        const Vec c{(a.x + b.x) / 2 - n.x * (r - h), (a.y + b.y) / 2 - n.y * (r - h)};
+        const double from = std::atan2(a.y - c.y, a.x - c.x);
+        double sweep = std::atan2(b.y - c.y, b.x - c.x) - from;
+        // The arc runs through the apex: the way round from a to b of at most half a turn.
+        const double apex = std::atan2((a.y + b.y) / 2 + n.y * h - c.y, (a.x + b.x) / 2 + n.x * h - c.x) - from;
+        const auto wrap = [](double t) { return std::remainder(t, 2 * 3.14159265358979323846); };
+        sweep = wrap(sweep);
+        if ((wrap(apex) > 0) != (sweep > 0)) sweep += sweep > 0 ? -2 * 3.14159265358979323846 : 2 * 3.14159265358979323846;
+        for (int k = 1; k < 16; ++k) {
+            const double t = from + sweep * k / 16;
+            const double gx = (c.x + r * std::cos(t)) / kx, gy = -(c.y + r * std::sin(t)) / ky;
+            if (gx < low - 0.5 || gx > high + 0.5 || gy < low - 0.5 || gy > high + 0.5) return false;
+        }
+        return true;
+    }
+
+    // An outline on the grid: simplified to within the tolerance, and where a run of its points
+    // lies within the tolerance of one circular arc, that arc. A closed outline ends on its start.
+    // A fill's outline keeps a grid step inside the frame.
+    Run Trace(const std::vector<Vec>& plane, bool closed, bool inside) const {
         std::vector<Vec> g;
         g.reserve(plane.size() + 1);
         for (const Vec& v : plane) g.push_back(ToGridFloat(v));
         if (closed) g.push_back(g.front());
-        g = Simplify(g, level_.tolerance);
-        std::vector<GridPoint> out;
-        for (const Vec& v : g) {
-            const GridPoint q{static_cast<int>(std::clamp(std::lround(v.x), 0L, long(steps_))),
-                              static_cast<int>(std::clamp(std::lround(v.y), 0L, long(steps_)))};
-            if (out.empty() || !(out.back() == q)) out.push_back(q);
+        const std::vector<std::size_t> kept = Simplify(g, level_.tolerance);
+        const int low = inside ? 1 : 0, high = inside ? steps_ - 1 : steps_;
+        const auto snap = [&](Vec v) {
+            return GridPoint{static_cast<int>(std::clamp(std::lround(v.x), long(low), long(high))),
+                             static_cast<int>(std::clamp(std::lround(v.y), long(low), long(high)))};
+        };
+        // Arcs are circular on the screen: measured in units of the plane, y down.
+        const double kx = scene_.width / steps_, ky = scene_.height / steps_;
+        const auto screen = [&](Vec v) { return Vec{v.x * kx, -v.y * ky}; };
+        const double tolerance = level_.tolerance * std::min(kx, ky);
+
+        Run run;
+        run.points.push_back(snap(g[kept[0]]));
+        std::size_t i = 0;
+        while (i + 1 < kept.size()) {
+            std::size_t next = i + 1;
+            int level = kNeutral;
+            // The arc over more and more of the simplified points (at most kLookahead), until one
+            // is far from fitting: a near miss may come of the level's rounding, and a longer arc
+            // may fit again.
+            for (std::size_t m = i + 2; m < kept.size() && m <= i + kLookahead; ++m) {
+                if (snap(g[kept[i]]) == snap(g[kept[m]])) continue;
+                // Measured before the ends are snapped to the grid, as the straight runs are.
+                const Vec a = screen(g[kept[i]]), b = screen(g[kept[m]]);
+                const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+                // The bulge of the point farthest from the chord, to the nearest level.
+                double far = 0;
+                for (std::size_t k = kept[i] + 1; k < kept[m]; ++k) {
+                    const Vec p = screen(g[k]);
+                    const double s = ((p.x - a.x) * dy - (p.y - a.y) * dx) / l;
+                    if (std::fabs(s) > std::fabs(far)) far = s;
+                }
+                const int fitted = std::clamp(static_cast<int>(std::lround(far / l / 0.5 * kNeutral)) + kNeutral, 0,
+                                              2 * kNeutral);
+                const double bulge = BulgeOf(fitted);
+                // Judged at the points between and along the straight pieces between them: a
+                // corner alone can lie on an arc that its sides leave far behind.
+                double worst = 0;
+                for (std::size_t k = kept[i]; k < kept[m] && worst <= 4 * tolerance; ++k) {
+                    const Vec p = screen(g[k]), q = screen(g[k + 1]);
+                    for (double t : {0.25, 0.5, 0.75, 1.0}) {
+                        if (k + 1 == kept[m] && t == 1.0) break;
+                        const Vec v{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+                        worst = std::max(worst, DistanceToArc(v, a, b, bulge));
+                    }
+                }
+                if (worst > 4 * tolerance) break;
+                bool fits = worst <= tolerance;
+                // Drawn between the snapped ends, the arc must stay on the frame (inside it by
+                // a grid step for a fill).
+                if (fits && fitted != kNeutral) fits = ArcWithin(snap(g[kept[i]]), snap(g[kept[m]]), bulge, low, high);
+                if (!fits) continue;
+                next = m;
+                level = fitted;
+            }
+            const GridPoint q = snap(g[kept[next]]);
+            if (!(q == run.points.back())) {
+                run.points.push_back(q);
+                run.levels.push_back(level);
+            }
+            i = next;
         }
-        if (closed && out.size() > 1 && out.front() == out.back()) out.pop_back();
-        return out;
+        return run;
     }
 
-    // Adds points on long steps where that lets the stroke take relative steps for fewer bits.
-    std::vector<GridPoint> ForShortestCoding(const std::vector<GridPoint>& p) const {
-        if (p.size() < 2) return p;
+    // Adds points on long straight steps where that lets the stroke take relative steps for
+    // fewer bits (an arc cannot be cut: a longer one keeps the stroke absolute).
+    Run ForShortestCoding(const Run& run) const {
+        const std::vector<GridPoint>& p = run.points;
+        if (p.size() < 2) return run;
         const long absolute = long(p.size()) * 2 * level_.bits;
         long best = absolute;
         int best_reach = 0;
@@ -498,33 +662,31 @@ public:
             long bits = 2 * level_.bits;
             for (std::size_t i = 1; i < p.size(); ++i) {
                 const int d = std::max(std::abs(p[i].x - p[i - 1].x), std::abs(p[i].y - p[i - 1].y));
+                if (run.levels[i - 1] != kNeutral && d > reach) bits = absolute + 1;
                 bits += long((d + reach - 1) / reach) * 2 * width;
             }
             if (bits < best) best = bits, best_reach = reach;
         }
-        if (best_reach == 0) return p;
-        std::vector<GridPoint> out{p[0]};
+        if (best_reach == 0) return run;
+        Run out;
+        out.points.push_back(p[0]);
         for (std::size_t i = 1; i < p.size(); ++i) {
             const int dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y;
-            const int n = (std::max(std::abs(dx), std::abs(dy)) + best_reach - 1) / best_reach;
+            const int n = run.levels[i - 1] != kNeutral ? 1 : (std::max(std::abs(dx), std::abs(dy)) + best_reach - 1) / best_reach;
             for (int k = 1; k < n; ++k) {
-                out.push_back({p[i - 1].x + static_cast<int>(std::lround(double(dx) * k / n)),
-                               p[i - 1].y + static_cast<int>(std::lround(double(dy) * k / n))});
+                out.points.push_back({p[i - 1].x + static_cast<int>(std::lround(double(dx) * k / n)),
+                                      p[i - 1].y + static_cast<int>(std::lround(double(dy) * k / n))});
+                out.levels.push_back(kNeutral);
             }
-            out.push_back(p[i]);
+            out.points.push_back(p[i]);
+            out.levels.push_back(run.levels[i - 1]);
         }
         return out;
     }
 
-    // A fill floods the outside of its outline from the frame's bottom-left pixel: an outline
-    // on the frame's edge would cut the outside in parts and fill those away from the corner, so
-    // fill outlines keep a grid step inside the frame.
-    void KeepOffEdges(std::vector<GridPoint>& p) const {
-        for (GridPoint& q : p) {
-            q.x = std::clamp(q.x, 1, steps_ - 1);
-            q.y = std::clamp(q.y, 1, steps_ - 1);
-        }
-    }
+    // A fill floods the outside of its outline from the frame's bottom-left pixel: an outline on
+    // the frame's edge would cut the outside in parts and fill those away from the corner, so
+    // fill outlines keep a grid step inside the frame (Trace's `inside`).
 
     std::string Colour(int value) const {
         if (!palette_.empty()) {
@@ -545,10 +707,15 @@ public:
         return s;
     }
 
-    static std::string PointList(const std::vector<GridPoint>& p) {
+    std::string PointList(const Run& run) const {
         std::string s = " points=";
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            s += (i ? " (" : "(") + std::to_string(p[i].x) + ", " + std::to_string(p[i].y) + ")";
+        for (std::size_t i = 0; i < run.points.size(); ++i) {
+            s += (i ? " (" : "(") + std::to_string(run.points[i].x) + ", " + std::to_string(run.points[i].y) + ")";
+        }
+        if (run.Bulged()) {
+            bulged_ = true;
+            s += " has_bulges=1 bulges=";
+            for (std::size_t i = 0; i < run.levels.size(); ++i) s += (i ? " " : "") + std::to_string(run.levels[i]);
         }
         return s;
     }
@@ -559,28 +726,30 @@ public:
         std::string line;
         switch (item.kind) {
             case DrawItem::Fill: {
-                std::vector<GridPoint> p = Points(item.points, true);
-                if (p.size() < 3) {
+                Run run = Trace(item.points, true, true);
+                std::set<std::pair<int, int>> distinct;
+                for (const GridPoint& q : run.points) distinct.insert({q.x, q.y});
+                if (distinct.size() < 3 && !run.Bulged()) {
                     // A sliver: its outline alone, as a line in the fill colour.
-                    if (p.size() < 2) return {};
-                    line = "Stroke width_class=0 colour=" + Colour(item.fill_colour) + PointList(p);
-                    arena += 28 + 4 * int(p.size());
+                    if (distinct.size() < 2) return {};
+                    line = "Stroke width_class=0 colour=" + Colour(item.fill_colour) + PointList(run);
+                    arena += 28 + 4 * int(run.points.size());
                     break;
                 }
-                KeepOffEdges(p);
-                p.push_back(p.front());  // closed by hand: the closing step may then be relative
-                p = ForShortestCoding(p);
-                line = "Stroke" + Style(item, true) + PointList(p);
-                arena += 28 + 4 * int(p.size());
+                run = ForShortestCoding(run);
+                line = "Stroke" + Style(item, true) + PointList(run);
+                arena += 28 + 4 * int(run.points.size()) + (run.Bulged() ? int(run.points.size() + 1) / 2 * 2 : 0);
                 break;
             }
             case DrawItem::Line: {
-                std::vector<GridPoint> p = Points(item.points, item.closed);
-                if (item.closed && p.size() > 2) p.push_back(p.front());
-                if (p.size() == 1) p.push_back(p.front());
-                p = ForShortestCoding(p);
-                line = "Stroke" + Style(item, false) + PointList(p);
-                arena += 28 + 4 * int(p.size());
+                Run run = Trace(item.points, item.closed, false);
+                if (run.points.size() == 1) {
+                    run.points.push_back(run.points.front());
+                    run.levels.push_back(kNeutral);
+                }
+                run = ForShortestCoding(run);
+                line = "Stroke" + Style(item, false) + PointList(run);
+                arena += 28 + 4 * int(run.points.size()) + (run.Bulged() ? int(run.points.size() + 1) / 2 * 2 : 0);
                 break;
             }
             case DrawItem::Circle:
@@ -652,26 +821,29 @@ public:
             palette_.assign(used.begin(), used.end());
             while (palette_.size() < 4) palette_.push_back(palette_.empty() ? 0 : palette_.back());
         }
+        arena = 0;
+        written = 0;
+        bulged_ = false;
+        std::string elements;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!keep[i]) continue;
+            const std::string item = Item(items[i], arena);
+            if (item.empty()) continue;
+            elements += item;
+            ++written;
+        }
         std::ostringstream text;
         text << comments;
         text << "header colour_mode=" << (palette_.empty() ? 3 : 2);
         if (!palette_.empty()) {
             text << " palette=" << palette_[0] << " " << palette_[1] << " " << palette_[2] << " " << palette_[3];
         }
-        text << " portrait=" << (scene_.portrait ? 1 : 0) << " aspect_code=" << scene_.aspect_code << "\n"
+        text << " portrait=" << (scene_.portrait ? 1 : 0) << " aspect_code=" << scene_.aspect_code
+             << (bulged_ ? " wide_bulges=1" : "") << "\n"
              << "  axis_x.grid_bits_code=" << level_.bits - 4 << " axis_y.grid_bits_code=" << level_.bits - 4 << "\n"
-             << "  has_width_class=1 has_fill_flag=1 no_bulges=1 default_colour=" << Colour(default_colour_)
-             << " default_fill_colour=" << Colour(default_fill_) << "\n";
-        arena = 0;
-        written = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!keep[i]) continue;
-            const std::string item = Item(items[i], arena);
-            if (item.empty()) continue;
-            text << item;
-            ++written;
-        }
-        return text.str();
+             << "  has_width_class=1 has_fill_flag=1" << (bulged_ ? "" : " no_bulges=1")
+             << " default_colour=" << Colour(default_colour_) << " default_fill_colour=" << Colour(default_fill_) << "\n";
+        return text.str() + elements;
     }
 
     bool use_palette_ = true;
@@ -682,6 +854,7 @@ private:
     int steps_ = 0;
     int default_fill_ = 0, default_colour_ = 0;
     std::vector<int> palette_;
+    mutable bool bulged_ = false;  // some stroke written has bulges
 };
 
 struct Attempt {

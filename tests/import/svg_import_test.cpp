@@ -49,6 +49,27 @@ TEST(ImportMapping, UprightCirclesEllipsesAndRectanglesBecomeShapesOnTheGrid) {
     EXPECT_TRUE(Has(turned[0], "Stroke filled=1")) << turned[0];
 }
 
+TEST(ImportMapping, CurvesBecomeBulgeArcsWhereOneFitsAndStraightRunsElsewhere) {
+    // A half disc over the chord from grid (12.6, 63) to (113.4, 63): one arc bulging up the
+    // picture (down the grid's y is up the screen's), a half circle: the widest level, 30; the
+    // chord back is straight, 15. Drawn the other way round, the bulge is the least level.
+    EXPECT_EQ(Elements(Import("<path d='M10 50 A40 40 0 0 1 90 50 Z'/>").text),
+              std::vector<std::string>{"Stroke filled=1 width_class=0 points=(13, 63) (113, 63) (13, 63) has_bulges=1 bulges=30 15"});
+    EXPECT_EQ(Elements(Import("<path d='M90 50 A40 40 0 0 0 10 50 Z'/>").text),
+              std::vector<std::string>{"Stroke filled=1 width_class=0 points=(113, 63) (13, 63) (113, 63) has_bulges=1 bulges=0 15"});
+    // A quarter circle from (60, 50) to (50, 40) through its upper right: a bulge of 0.207 to the
+    // left of the way on the screen, level 15 - 0.207 / 0.5 x 15 = 8.8. (Over a chord of 71
+    // steps the level's rounding would move the arc half a step, past the tolerance, and it
+    // would take two arcs.)
+    const auto quarter = Elements(Import("<path d='M60 50 A10 10 0 0 0 50 40' stroke='black' fill='none'/>").text);
+    ASSERT_EQ(quarter.size(), 1u);
+    EXPECT_TRUE(Has(quarter[0], "points=(76, 63) (63, 76) has_bulges=1 bulges=9")) << quarter[0];
+    // A plus sign's corners lie on circles too, but its sides do not: it stays straight.
+    const ImportResult plus = Import("<path d='M44 6V44H6V56H44V94H56V56H94V44H56V6Z'/>");
+    EXPECT_FALSE(Has(plus.text, "has_bulges")) << plus.text;
+    EXPECT_TRUE(Has(plus.text, "no_bulges=1")) << plus.text;
+}
+
 TEST(ImportMapping, HolesFollowTheFillRule) {
     // Two squares drawn the same way round: even-odd makes the inner one a hole, non-zero fills
     // it; drawn the other way round, non-zero makes it a hole too.
