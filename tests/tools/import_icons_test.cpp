@@ -76,8 +76,9 @@ void CheckSample(const std::string& theme, const std::vector<std::string>& icons
     EXPECT_GE(Median(agreements), goal);
 }
 
-// The goal for colour icons is a median of 90 %; the import reaches about 89 % on the whole theme
-// at this size, and this sample's median is 88 %: the check holds what is reached.
+// The goal for colour icons is a median of 90 %, which the whole theme reaches at this size (about
+// 90.7 %, benchmarks/import_agreement.py); these eight, chosen before it was measured, are harder
+// (88 %): the check holds what they reach.
 TEST(ImportIcons, ColourIconsAgreeNearlyNineTimesInTenOnTheMedian) {
     CheckSample("Tango", {"places/folder.svg", "apps/internet-web-browser.svg", "actions/edit-copy.svg",
                           "devices/computer.svg", "mimetypes/text-x-generic.svg", "status/weather-clear.svg",
