@@ -3,12 +3,12 @@
 // palette of four), points to the axis grid; then the text is compiled, and simplified in steps
 // until it fits the byte limit and the element arena.
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
-#include <sstream>
 
 #include "authoring/authoring.h"
 #include "svg_import.h"
@@ -774,21 +774,20 @@ public:
                 const auto size = [&](double v, double step) {
                     return std::clamp(static_cast<int>(std::lround(v / step)), 1, max_size);
                 };
-                std::ostringstream out;
+                const std::string at = " x=" + std::to_string(c.x) + " y=" + std::to_string(c.y);
+                std::string out;
                 if (item.kind == DrawItem::Circle) {
-                    out << "Shape shape_type=Circle x=" << c.x << " y=" << c.y
-                        << " diameter=" << size(item.primitive.width, s);
+                    out = "Shape shape_type=Circle" + at + " diameter=" + std::to_string(size(item.primitive.width, s));
                 } else if (item.kind == DrawItem::Ellipse) {
-                    out << "Shape shape_type=Ellipse x=" << c.x << " y=" << c.y << " width="
-                        << size(item.primitive.width, s) << " height=" << size(item.primitive.height, s);
+                    out = "Shape shape_type=Ellipse" + at + " width=" + std::to_string(size(item.primitive.width, s)) +
+                          " height=" + std::to_string(size(item.primitive.height, s));
                 } else {
                     const double r = 0.2 * std::min(item.primitive.width, item.primitive.height);
                     const bool rounded = item.primitive.corner > 0.004 && std::fabs(item.primitive.corner - r) < 0.01;
-                    out << "Shape shape_type=Rectangle x=" << c.x << " y=" << c.y
-                        << " width=" << size(item.primitive.width, step_x)
-                        << " height=" << size(item.primitive.height, step_y) << (rounded ? " rounded=1" : "");
+                    out = "Shape shape_type=Rectangle" + at + " width=" + std::to_string(size(item.primitive.width, step_x)) +
+                          " height=" + std::to_string(size(item.primitive.height, step_y)) + (rounded ? " rounded=1" : "");
                 }
-                line = out.str() + Style(item, true);
+                line = out + Style(item, true);
                 arena += 28;
                 break;
             }
@@ -832,18 +831,18 @@ public:
             elements += item;
             ++written;
         }
-        std::ostringstream text;
-        text << comments;
-        text << "header colour_mode=" << (palette_.empty() ? 3 : 2);
+        std::string text = comments + "header colour_mode=" + (palette_.empty() ? "3" : "2");
         if (!palette_.empty()) {
-            text << " palette=" << palette_[0] << " " << palette_[1] << " " << palette_[2] << " " << palette_[3];
+            text += " palette=" + std::to_string(palette_[0]) + " " + std::to_string(palette_[1]) + " " +
+                    std::to_string(palette_[2]) + " " + std::to_string(palette_[3]);
         }
-        text << " portrait=" << (scene_.portrait ? 1 : 0) << " aspect_code=" << scene_.aspect_code
-             << (bulged_ ? " wide_bulges=1" : "") << "\n"
-             << "  axis_x.grid_bits_code=" << level_.bits - 4 << " axis_y.grid_bits_code=" << level_.bits - 4 << "\n"
-             << "  has_width_class=1 has_fill_flag=1" << (bulged_ ? "" : " no_bulges=1")
-             << " default_colour=" << Colour(default_colour_) << " default_fill_colour=" << Colour(default_fill_) << "\n";
-        return text.str() + elements;
+        const std::string bits = std::to_string(level_.bits - 4);
+        text += std::string(" portrait=") + (scene_.portrait ? "1" : "0") + " aspect_code=" +
+                std::to_string(scene_.aspect_code) + (bulged_ ? " wide_bulges=1" : "") + "\n" +
+                "  axis_x.grid_bits_code=" + bits + " axis_y.grid_bits_code=" + bits + "\n" +
+                "  has_width_class=1 has_fill_flag=1" + (bulged_ ? "" : " no_bulges=1") +
+                " default_colour=" + Colour(default_colour_) + " default_fill_colour=" + Colour(default_fill_) + "\n";
+        return text + elements;
     }
 
     bool use_palette_ = true;
@@ -882,10 +881,9 @@ Attempt Try(const Scene& scene, const std::vector<DrawItem>& items, const Level&
 }
 
 std::string Fixed(double v) {
-    std::ostringstream out;
-    out.precision(2);
-    out << std::fixed << v;
-    return out.str();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
 }
 
 }  // namespace

@@ -97,6 +97,31 @@ TEST(ImportMapping, HolesFollowTheFillRule) {
     EXPECT_FALSE(Has(nested[2], "fill_colour=63"));
 }
 
+TEST(ImportMapping, TranslucentPaintsTakeTheColourTheyShowOverWhatLiesBeneath) {
+    // White at 30 % over red shows as (255, 76.5, 76.5): levels 3, 1, 1. At 10 % it shows as
+    // (255, 25.5, 25.5), red still, and is left out.
+    const auto lines = Elements(Import("<rect x='10' y='10' width='80' height='80' fill='red' transform='rotate(1 50 50)'/>"
+                                       "<rect x='20' y='20' width='20' height='20' fill='white' opacity='0.3'/>"
+                                       "<rect x='60' y='60' width='20' height='20' fill='white' fill-opacity='0.1'/>").text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Has(lines[1], "fill_colour=53")) << lines[1];
+    // Over the white background, black at 50 % is (127.5, 127.5, 127.5), levels 2: colour 42.
+    const auto grey = Elements(Import("<circle cx='50' cy='50' r='20' fill='black' opacity='0.5' stroke='blue' stroke-width='1'/>").text);
+    ASSERT_EQ(grey.size(), 1u);
+    EXPECT_TRUE(Has(grey[0], "filled=1 width_class=1")) << grey[0];
+}
+
+TEST(ImportMapping, WhatLiesBeneathAHoleIsDrawnAgainOverIt) {
+    // A blue dot, then a red ring around it: the ring's hole is painted in the white beneath it,
+    // and the dot again after it.
+    const auto lines = Elements(Import("<circle cx='50' cy='50' r='5' fill='blue'/>"
+                                       "<path fill='red' fill-rule='evenodd' d='M10 10H90V90H10Z M30 30H70V70H30Z'/>").text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(Has(lines[0], "Circle")) << lines[0];
+    EXPECT_TRUE(Has(lines[2], "fill_colour=63")) << lines[2];
+    EXPECT_EQ(lines[3], lines[0]);
+}
+
 TEST(ImportMapping, PaintersOrderColoursAndStylesAreKept) {
     const ImportResult r = Import(
         "<style>.b { fill: #0000ff } #g { fill: lime }</style>"

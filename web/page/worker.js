@@ -60,12 +60,16 @@ function decode(kova, bytes, s) {
 }
 
 // SVG art through the import of kova import: the text and the list of its elements, as the page
-// read them with the browser's parser.
+// read them with the browser's parser (each element's fields ended by U+001F, each element by
+// U+001E, as kova_import_svg reads them).
 function importSvg(kova, art) {
-  const json = withText(kova, art.svg, (svgAt) => withText(kova, JSON.stringify(art.elements),
-    (elementsAt) => withText(kova, art.name,
-      (nameAt) => kova.UTF8ToString(kova._kova_import_svg(svgAt, elementsAt, nameAt)))));
-  return JSON.parse(json);
+  const list = art.elements.map((e) => `${e.flat(2).join('\x1f')}\x1f`).join('\x1e');
+  const at = withText(kova, art.svg, (svgAt) => withText(kova, list,
+    (listAt) => withText(kova, art.name, (nameAt) => kova._kova_import_svg(svgAt, listAt, nameAt))));
+  const text = kova.UTF8ToString(at);
+  const rest = kova.UTF8ToString(at + kova.lengthBytesUTF8(text) + 1);
+  if (!text) return { error: rest };
+  return { text, report: rest.split('\n').filter((line) => line) };
 }
 
 function screen(kova, s) {
