@@ -22,6 +22,7 @@ constexpr double kMinAlpha = 0.5;        // fainter paints that change nothing a
 constexpr double kLargestSide = 240;     // the largest fitted side the viewer shows
 constexpr int kTracedPoints = 1000;      // a filled outline must trace into fewer points
 constexpr int kArenaBytes = 4096;
+constexpr std::size_t kMaxCopies = 500;  // parts drawn again over holes
 
 struct GridPoint {
     int x = 0, y = 0;
@@ -40,6 +41,7 @@ struct DrawItem {
     int width_class = 0;      // the outline's pen; 0 paints it one pixel wide in the fill colour
     Primitive primitive;
     double area = 0;          // on the plane, for choosing what to drop first
+    bool copy = false;        // drawn again over a hole
 };
 
 double SignedArea(const std::vector<Vec>& p) {
@@ -289,10 +291,22 @@ private:
             if (area == 0) continue;
             rings.push_back({&outline.points, area});
         }
+        struct Box {
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        };
+        std::vector<Box> boxes(rings.size());
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            for (const Vec& v : *rings[i].points) {
+                boxes[i] = {std::min(boxes[i].x0, v.x), std::min(boxes[i].y0, v.y), std::max(boxes[i].x1, v.x),
+                            std::max(boxes[i].y1, v.y)};
+            }
+        }
         for (std::size_t i = 0; i < rings.size(); ++i) {
             const Vec probe = (*rings[i].points)[0];
             for (std::size_t j = 0; j < rings.size(); ++j) {
                 if (i == j || std::fabs(rings[j].area) < std::fabs(rings[i].area)) continue;
+                const Box& outer = boxes[j];
+                if (probe.x < outer.x0 || probe.x > outer.x1 || probe.y < outer.y0 || probe.y > outer.y1) continue;
                 if (!Inside(*rings[j].points, probe)) continue;
                 ++rings[i].depth;
                 rings[i].outside += shape.even_odd ? 1 : (rings[j].area > 0 ? 1 : -1);
@@ -321,12 +335,19 @@ private:
             if (item.hole) Note("holes painted in the colour beneath them");
             SplitLarge(std::move(item), 0);
             if (!before) continue;
-            // What was drawn before inside the hole is drawn again over it, as the hole shows it.
-            for (std::size_t k = 0; k < earlier; ++k) {
+            // What was drawn before inside the hole is drawn again over it, as the hole shows it:
+            // the parts within the hole's box, mostly inside it or centred in it (a part drawn
+            // up to the hole's edge or across it has points outside). Copies are not copied again.
+            double hx0 = 1e300, hy0 = 1e300, hx1 = -1e300, hy1 = -1e300;
+            for (const Vec& v : *ring.points) hx0 = std::min(hx0, v.x), hx1 = std::max(hx1, v.x), hy0 = std::min(hy0, v.y), hy1 = std::max(hy1, v.y);
+            const double mx = (hx1 - hx0) * 0.1, my = (hy1 - hy0) * 0.1;
+            for (std::size_t k = 0; k < earlier && copies_ < kMaxCopies; ++k) {
                 const DrawItem& e = items_[k];
-                if (e.points.empty()) continue;
-                // Mostly within, or centred in it: a part drawn up to the hole's edge or across it
-                // has points outside.
+                if (e.points.empty() || e.copy) continue;
+                const bool boxed = std::all_of(e.points.begin(), e.points.end(), [&](const Vec& v) {
+                    return v.x >= hx0 - mx && v.x <= hx1 + mx && v.y >= hy0 - my && v.y <= hy1 + my;
+                });
+                if (!boxed) continue;
                 const auto inside = std::count_if(e.points.begin(), e.points.end(),
                                                   [&](const Vec& v) { return Inside(*ring.points, v); });
                 Vec centre;
@@ -335,7 +356,9 @@ private:
                 Note("parts beneath a hole drawn again over it");
                 DrawItem copy = e;
                 copy.label += " (again, over a hole)";
+                copy.copy = true;
                 items_.push_back(std::move(copy));
+                ++copies_;
             }
         }
     }
@@ -449,6 +472,7 @@ private:
     std::vector<DrawItem> items_;
     std::map<std::string, int> counts_;
     Canvas canvas_;
+    std::size_t copies_ = 0;
 };
 
 // --- From items to text ----------------------------------------------------------------------------
@@ -830,6 +854,8 @@ public:
             if (item.empty()) continue;
             elements += item;
             ++written;
+            // Past the element arena the drawing cannot fit: the rest need not be written.
+            if (arena > kArenaBytes) break;
         }
         std::string text = comments + "header colour_mode=" + (palette_.empty() ? "3" : "2");
         if (!palette_.empty()) {

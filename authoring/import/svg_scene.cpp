@@ -18,6 +18,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxUseDepth = 8;
 constexpr std::size_t kMaxShapes = 20000;
+// Each subpath of a fill is tested against the others for holes.
+constexpr std::size_t kMaxOutlines = 2000;
 constexpr std::size_t kMaxPoints = 500000;  // a thousand times what a drawing can hold
 
 // The properties the import reads, as declared on one element or inherited.
@@ -675,6 +677,11 @@ private:
 
     static Vec Apply(const Matrix& m, Vec p) { return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f}; }
 
+    void NewOutline(std::vector<Outline>& out) {
+        if (++outlines_ > kMaxOutlines) throw ImportError("the paths have more than " + std::to_string(kMaxOutlines) + " subpaths");
+        out.push_back({});
+    }
+
     void AddPoint(std::vector<Outline>& out, Vec p) {
         if (++points_ > kMaxPoints) throw ImportError("the paths have more than " + std::to_string(kMaxPoints) + " points");
         out.back().points.push_back(p);
@@ -748,7 +755,7 @@ private:
         for (const PathCommand& c : path) {
             if (c.type == 'M') {
                 current = start = {c.v[0], c.v[1]};
-                out.push_back({});
+                NewOutline(out);
                 AddPoint(out, Apply(m, current));
                 open = true;
                 continue;
@@ -760,7 +767,7 @@ private:
                 continue;
             }
             if (!open) {  // drawing on after a close starts from the subpath's start
-                out.push_back({});
+                NewOutline(out);
                 AddPoint(out, Apply(m, current));
                 open = true;
             }
@@ -787,6 +794,7 @@ private:
     std::map<std::string, const SvgNode*> ids_;
     std::vector<Rule> rules_;
     std::size_t points_ = 0;
+    std::size_t outlines_ = 0;
 };
 
 }  // namespace
