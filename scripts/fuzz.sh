@@ -4,8 +4,9 @@
 #   SECONDS  how long each target runs (60 unless given)
 #   TARGET   decode, compile, round_trip or import (all four unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
-# fuzz/corpus/TARGET and the gallery in examples/ (and, for the decode, the worst cases of the
-# benchmarks); the seeds themselves are only read. An input that crashes, breaks an assertion,
+# fuzz/corpus/TARGET and the gallery in examples/ (for the decode, also the worst cases of the
+# benchmarks; for the import, the symbolic icons of adwaita-icon-theme); the seeds themselves are
+# only read. An input that crashes, breaks an assertion,
 # leaks or runs longer than 2 seconds fails the run and is kept in build-fuzz/artifacts/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +36,11 @@ seed() {
             done ;;
         compile) cp "$root"/examples/*.kvt "$corpus/" ;;
         round_trip) cp "$root"/examples/*.kva "$corpus/" ;;
-        import) ;;
+        # Real art where the icon themes are installed (read there, never kept in the tree).
+        import) for f in /usr/share/icons/Adwaita/scalable/places/*-symbolic.svg \
+                         /usr/share/icons/Adwaita/scalable/status/*-symbolic.svg; do
+                    if [ -f "$f" ] && [ ! -L "$f" ]; then cp "$f" "$corpus/"; fi
+                done ;;
     esac
 }
 

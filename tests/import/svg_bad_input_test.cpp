@@ -37,6 +37,12 @@ TEST(ImportBadInput, EachFaultIsOneLineSayingWhy) {
     };
     const Case cases[] = {
         {Svg(crowd), "more than 100000 elements"},
+        {Svg("<path d='" + [] {
+             std::string squares;
+             for (int i = 0; i < 2001; ++i) squares += "M0 0h1v1z";
+             return squares;
+         }() + "'/>"),
+         "the paths have more than 2000 subpaths"},
         {Svg("<path d='M0 0" + [] {
              std::string many;
              for (int i = 0; i < 250001; ++i) many += "h1v1";
