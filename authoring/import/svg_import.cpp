@@ -42,6 +42,8 @@ struct DrawItem {
     Primitive primitive;
     double area = 0;          // on the plane, for choosing what to drop first
     bool copy = false;        // drawn again over a hole
+    int instance_of = -1;     // the item this one repeats, only moved by `offset`
+    Vec offset;
 };
 
 double SignedArea(const std::vector<Vec>& p) {
@@ -164,7 +166,13 @@ public:
     }
 
     std::vector<DrawItem> Build() {
-        for (const PaintedShape& shape : scene_.shapes) Add(shape);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;  // the items of each shape
+        for (const PaintedShape& shape : scene_.shapes) {
+            const std::size_t begin = items_.size();
+            Add(shape);
+            ranges.emplace_back(begin, items_.size());
+            if (shape.copy_of >= 0) MatchCopies(ranges[shape.copy_of], ranges.back(), shape.copy_offset);
+        }
         for (const auto& [what, count] : counts_) report_.push_back(what + " (" + std::to_string(count) + ")");
         return std::move(items_);
     }
@@ -173,6 +181,25 @@ private:
     void Note(const std::string& what) { ++counts_[what]; }
 
     // The width class of a stroke, or -1 when it is wider than the widest pen.
+    // The items of a copied shape that are those of the shape it copies, only moved, repeat them.
+    void MatchCopies(std::pair<std::size_t, std::size_t> original, std::pair<std::size_t, std::size_t> copy, Vec offset) {
+        if (original.second - original.first != copy.second - copy.first) return;
+        for (std::size_t k = 0; k < copy.second - copy.first; ++k) {
+            const DrawItem& a = items_[original.first + k];
+            DrawItem& b = items_[copy.first + k];
+            bool same = a.kind == b.kind && a.hole == b.hole && a.fill_colour == b.fill_colour && a.colour == b.colour &&
+                        a.width_class == b.width_class && a.closed == b.closed && a.points.size() == b.points.size() &&
+                        a.instance_of < 0;
+            for (std::size_t i = 0; same && i < a.points.size(); ++i) {
+                same = std::fabs(a.points[i].x + offset.x - b.points[i].x) < 1e-9 &&
+                       std::fabs(a.points[i].y + offset.y - b.points[i].y) < 1e-9;
+            }
+            if (!same) continue;
+            b.instance_of = static_cast<int>(original.first + k);
+            b.offset = offset;
+        }
+    }
+
     int WidthClass(double width) const {
         const double ratio = width / min_side_;
         if (ratio > 0.036) return -1;
@@ -575,6 +602,15 @@ public:
     }
     Vec ToGridFloat(Vec v) const { return {v.x / scene_.width * steps_, (1 - v.y / scene_.height) * steps_}; }
 
+    // The grid point a stroke of the item starts at, as Trace snaps it.
+    GridPoint FirstPoint(const DrawItem& item) const {
+        const bool inside = item.kind != DrawItem::Line;
+        const int low = inside ? 1 : 0, high = inside ? steps_ - 1 : steps_;
+        const Vec v = ToGridFloat(item.points.front());
+        return {static_cast<int>(std::clamp(std::lround(v.x), long(low), long(high))),
+                static_cast<int>(std::clamp(std::lround(v.y), long(low), long(high)))};
+    }
+
     // Whether the arc between two grid points stays within low .. high on both axes (by half a
     // step, the pixels a grid position stands for), judged at points along it.
     bool ArcWithin(GridPoint ga, GridPoint gb, double bulge, int low, int high) const {
@@ -813,6 +849,7 @@ public:
                 }
                 line = out + Style(item, true);
                 arena += 28;
+                shape_written_ = true;
                 break;
             }
         }
@@ -848,11 +885,28 @@ public:
         written = 0;
         bulged_ = false;
         std::string elements;
+        // Where each item went in the element list, and whether as a Shape.
+        std::vector<int> position(items.size(), -1);
+        std::vector<char> as_shape(items.size(), 0);
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (!keep[i]) continue;
-            const std::string item = Item(items[i], arena);
+            const DrawItem& d = items[i];
+            std::string item;
+            if (d.instance_of >= 0 && position[d.instance_of] >= 0 && position[d.instance_of] <= 255) {
+                // Only moved: an Instance of the item it repeats, placed where its first point (or
+                // a Shape's centre) now lies.
+                const GridPoint at = as_shape[d.instance_of] ? ToGrid(d.primitive.centre) : FirstPoint(d);
+                item = "# " + d.label + ", again\nInstance target=" + std::to_string(position[d.instance_of]) +
+                       " x=" + std::to_string(at.x) + " y=" + std::to_string(at.y) + "\n";
+                arena += 28;
+            } else {
+                shape_written_ = false;
+                item = Item(d, arena);
+                as_shape[i] = shape_written_;
+            }
             if (item.empty()) continue;
             elements += item;
+            position[i] = written;
             ++written;
             // Past the element arena the drawing cannot fit: the rest need not be written.
             if (arena > kArenaBytes) break;
@@ -880,6 +934,7 @@ private:
     int default_fill_ = 0, default_colour_ = 0;
     std::vector<int> palette_;
     mutable bool bulged_ = false;  // some stroke written has bulges
+    mutable bool shape_written_ = false;  // the last item was written as a Shape
 };
 
 struct Attempt {

@@ -312,6 +312,7 @@ private:
         const Matrix placed = Multiply(m, Matrix{1, 0, 0, 1, Length(node, "x", 0), Length(node, "y", 0)});
         Note("<use> drawn as a copy of what it refers to");
         const SvgNode& referred = *target->second;
+        const std::size_t first_shape = scene_.shapes.size();
         if (referred.name == "symbol") {
             if (referred.Attribute("viewBox")) Note("the viewBox of a <symbol> left out");
             Properties inner = style;
@@ -322,6 +323,31 @@ private:
         } else {
             Walk(referred, style, placed, alpha, use_depth + 1);
         }
+        if (use_depth == 0) MarkCopies(referred, first_shape, placed, style, alpha);
+    }
+
+    // The shapes of a later <use> of an element already drawn by one, in the same styles and only
+    // moved, are marked as copies of the first ones, so that they can be drawn as Instances.
+    void MarkCopies(const SvgNode& referred, std::size_t first_shape, const Matrix& placed, const Properties& style,
+                    double alpha) {
+        const std::size_t count = scene_.shapes.size() - first_shape;
+        const auto seen = uses_.find(&referred);
+        if (seen == uses_.end()) {
+            uses_.emplace(&referred, UseRecord{first_shape, count, placed, style, alpha});
+            return;
+        }
+        const UseRecord& first = seen->second;
+        const Matrix& m = first.placed;
+        if (first.count != count || first.style != style || first.alpha != alpha || m.a != placed.a ||
+            m.b != placed.b || m.c != placed.c || m.d != placed.d) {
+            return;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            PaintedShape& shape = scene_.shapes[first_shape + k];
+            shape.copy_of = static_cast<int>(first.first_shape + k);
+            shape.copy_offset = {placed.e - m.e, placed.f - m.f};
+        }
+        if (count > 0) Note("<use> of what a <use> drew before, only moved, drawn as Instances where it can");
     }
 
     static double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
@@ -795,6 +821,13 @@ private:
     std::vector<Rule> rules_;
     std::size_t points_ = 0;
     std::size_t outlines_ = 0;
+    struct UseRecord {
+        std::size_t first_shape, count;
+        Matrix placed;
+        Properties style;
+        double alpha;
+    };
+    std::map<const SvgNode*, UseRecord> uses_;  // the first <use> of each element
 };
 
 }  // namespace

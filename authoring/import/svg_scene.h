@@ -43,6 +43,10 @@ struct PaintedShape {
     Paint stroke;
     double stroke_width = 0;        // on the plane
     Primitive primitive;
+    // A shape drawn again by a later <use> of the same element, only moved: the shape it copies
+    // and how far it is moved on the plane.
+    int copy_of = -1;
+    Vec copy_offset;
 };
 
 // The plane is the drawing: x from 0 to `width` rightwards, y from 0 to `height` downwards, one of

@@ -164,12 +164,13 @@ TEST(ImportMapping, GradientsBecomeTheirAverageColourAndUseDrawsACopy) {
         "<use href='#s' x='20' y='60'/><use href='#s' x='60' y='60'/>"
         "<text x='1' y='1'>left out</text>");
     const auto lines = Elements(r.text);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 2u);
     // Red, red and blue average to (170, 0, 85): levels 2, 0, 1.
     EXPECT_TRUE(Has(lines[0], "fill_colour=33")) << lines[0];
-    // The copies stand 40 units apart: 50.4 steps.
+    // The copies stand 40 units apart: 50.4 steps. The second, only moved, is an Instance of the
+    // first (element 1), placed at its own centre.
     EXPECT_TRUE(Has(lines[1], "x=32 y=44")) << lines[1];
-    EXPECT_TRUE(Has(lines[2], "x=82 y=44")) << lines[2];
+    EXPECT_TRUE(Has(r.text, "\nInstance target=1 x=82 y=44\n")) << r.text;
     const std::string report = [&] {
         std::string all;
         for (const std::string& line : r.report) all += line + "\n";
