@@ -1011,7 +1011,6 @@ ImportResult ImportSvg(const SvgNode& root, const ImportOptions& options) {
         if (chosen.fits) break;
     }
     Level level = levels[std::min(step, levels.size() - 1)];
-    int dropped_to_fit = 0;
     if (step == levels.size()) {
         // Even the coarsest step is too large: the smallest items go, as few as need to.
         step = levels.size() - 1;
@@ -1034,9 +1033,7 @@ ImportResult ImportSvg(const SvgNode& root, const ImportOptions& options) {
         if (!best.fits) throw ImportError("no drawing of it fits in " + std::to_string(options.max_bytes) + " bytes");
         chosen = std::move(best);
         kept = keeping(lo);
-        dropped_to_fit = int(items.size() - lo);
     }
-    (void)dropped_to_fit;
     const int dropped = int(std::count(kept.begin(), kept.end(), 0));
 
     result.simplification_steps = int(step);
