@@ -733,6 +733,9 @@ std::vector<uint8_t> CompileText(const std::string& text) {
         }
     }
 
+    // An empty text, or one whose lines are all comments, is no drawing: it would compile to an
+    // empty one without a word. A text of elements alone takes the header's defaults.
+    if (items.empty()) throw TextError(TextPos{1, 1}, "the text holds no header and no element");
     HeaderChoices header_choices;
     EncodeState state;
     state.header = HeaderOfItem(header_item, header_choices);

@@ -193,9 +193,11 @@ std::vector<Item> ParseText(const std::string& text) {
         pending.clear();
     };
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+        // A line ends at LF, CR LF or a lone CR, so that a text saved with any of them reads the same.
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         ++line_number;
         const std::vector<Token> tokens = LineTokens(line, line_number);
         if (!tokens.empty()) {

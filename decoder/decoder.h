@@ -3,6 +3,7 @@
 // the decoder's module state is thread_local, so separate threads may decode separate drawings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace kova {
@@ -234,6 +235,10 @@ struct RenderContext {
     int32_t background;           // 6-bit colour
     int32_t mono_ink;             // colour of set pixels of a 1-bit frame
     uint8_t anim_flags;           // AnimFlag bits
+    // Optional. Read before each frame after the first: once it holds true, no later frame is
+    // drawn and those frames are left as they are (a superseded decode, or one whose caller
+    // uses frame 0 alone). Frame 0 is always drawn whole; the frames drawn are unchanged.
+    const std::atomic<bool>* stop;
 };
 
 // Parses the drawing, fits width and height to its aspect ratio (written back) and maps every

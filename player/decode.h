@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -144,6 +145,12 @@ struct DecodeSettings {
     bool animation_on;
     int frame_rate;               // requested rate, 0 for the default of 12
     int timer_delay;              // current frame timer period in milliseconds
+    // Optional: a decode that a newer one supersedes. Once it holds true no later frame is
+    // drawn, nothing is installed and table keeps the previous frames.
+    const std::atomic<bool>* cancel = nullptr;
+    // Only frame 0 is drawn, for a caller that shows nothing else; the later frames of the table
+    // hold the background. Frame 0 is the very frame of a whole decode.
+    bool first_frame_only = false;
 };
 
 // What a decode leaves. The fields down to plan are valid after every decode; the frame fields
@@ -156,6 +163,7 @@ struct DecodeOutcome {
     uint8_t anim_flags;
     FramePlan plan;               // frame count, rate in effect, timer period, animated
     bool installed;               // a new frame table was rendered and replaced the previous one
+    bool cancelled;               // settings.cancel was set before the frames were complete
     int stride;
     int bits_per_pixel;
     int background;               // 6-bit colour
@@ -163,7 +171,8 @@ struct DecodeOutcome {
 };
 
 // One decode of settings.file for the target of settings. The new frame table is allocated and
-// rendered completely before the previous one in table is released and replaced. When the table
+// rendered completely before the previous one in table is released and replaced; a cancelled
+// decode replaces nothing. When the table
 // or a buffer cannot be allocated, everything obtained for the new table is freed, table keeps
 // the previous frames and installed stays false; the rest of the outcome still holds.
 DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,

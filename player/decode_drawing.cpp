@@ -40,7 +40,15 @@ DecodeOutcome DecodeDrawing(const DecodeSettings& settings, FrameTable& table,
         return outcome;
     }
     context.frames = fresh.slots();
+    // Frame 0 alone: the decoder stops before frame 1.
+    const std::atomic<bool> after_first{true};
+    context.stop = settings.first_frame_only ? &after_first : settings.cancel;
     RenderFrames(context);
+    if (settings.cancel && settings.cancel->load()) {
+        outcome.options = options;
+        outcome.cancelled = true;
+        return outcome;
+    }
 
     outcome.options = options;
     outcome.installed = true;

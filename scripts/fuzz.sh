@@ -16,10 +16,9 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip import)
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
 
-CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON \
+CXX=clang++ KOVA_TARGETS="${targets[*]/#/fuzz_}" "$root/scripts/build.sh" "$dir" -DKOVA_WERROR=ON \
   -DKOVA_FUZZ=ON -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF \
-  -DKOVA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" --parallel --target "${targets[@]/#/fuzz_}"
+  -DKOVA_BUILD_BENCHMARKS=OFF
 
 # The settings prefix of the decode target for the drawings of the tree: 320 x 240, full colour,
 # 30 frames per second (see fuzz/decode_input.h).

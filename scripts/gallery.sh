@@ -8,8 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # KOVA names a kova binary to use instead of building one.
 if [ -z "${KOVA:-}" ]; then
-  "$root/scripts/setup.sh"
-  "$root/scripts/build.sh" "$root/build"
+  "$root/scripts/setup.sh" run
+  KOVA_TARGETS=kova "$root/scripts/build.sh" "$root/build"
 fi
 kova=${KOVA:-"$root/build/tools/kova/kova"}
 out="$root/docs/gallery"

@@ -3,8 +3,11 @@
 # display the examples are rendered to images with kova render instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/setup.sh" run
+# The tree and compiler options of test.sh's g++ build, so that either script reuses what the
+# other built; only the viewer and kova are built here, without the tests and benchmarks.
+CXX=g++ KOVA_TARGETS="kova-viewer kova" "$root/scripts/build.sh" "$root/build" -DKOVA_WERROR=ON \
+  -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_BENCHMARKS=OFF
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/viewer/kova-viewer" "$root/examples/clock.kva"

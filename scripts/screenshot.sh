@@ -4,8 +4,9 @@
 # shows both a drawing and the largest length the "Size:" box has to show.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/setup.sh" test
+CXX=g++ KOVA_TARGETS="kova viewer_qt_tests" "$root/scripts/build.sh" "$root/build" -DKOVA_WERROR=ON \
+  -DKOVA_BUILD_TESTS=ON
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 spots=$(for _ in $(seq 765); do printf ' (15, 15)'; done)

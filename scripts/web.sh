@@ -20,19 +20,25 @@ done
 
 # The link step loads node modules (acorn, ...) that Debian keeps here.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
-  -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null
-cmake --build "$dir" --parallel
+mkdir -p "$dir"
+log=$dir/build.log
+if ! { emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+         -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
+         -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
+         "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" &&
+       cmake --build "$dir" --parallel; } >"$log" 2>&1; then
+  echo "web: the build failed; the end of $log:" >&2
+  grep -E 'error|Error|FAILED' "$log" | head -n 20 | sed 's/^/  /' >&2 || true
+  tail -n 15 "$log" | sed 's/^/  /' >&2
+  exit 1
+fi
 echo "web: $dir/kova.html, $(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped"
 
 if [ "$tests" = ON ]; then
   # Paths are read through emscripten's emulation of the host's files, which knows no FIFOs or
   # devices; the page never reads a path (the browser hands it the file's bytes), so the test of
   # reading paths, FIFOs and devices among them, runs in the native builds only.
-  ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" \
-    --exclude-regex '^LoadDrawingFileTest\.'
+  "$root/scripts/ctest.sh" "$dir" --exclude-regex '^LoadDrawingFileTest\.'
 fi
 
 if [ -n "$native" ]; then

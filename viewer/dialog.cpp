@@ -173,6 +173,7 @@ void CViewerDlg::OnDropFiles(const std::vector<std::string>& paths) {
 
 bool CViewerDlg::DestroyWindow() {
     ++m_nDecodeSerial;   // a decode still running is dropped when it ends
+    CancelDecode();
     m_dcMem.reset();
     ReleaseFrames();
     return ui::Dialog::DestroyWindow();
@@ -285,8 +286,13 @@ void CViewerDlg::ApplyUserSize() {
         return;
     }
     if (m_strUserWidth.empty() || m_strUserHeight.empty()) return;
-    const uint16_t width = static_cast<uint16_t>(DecimalValue(m_strUserWidth));   // low 16 bits
-    const uint16_t height = static_cast<uint16_t>(DecimalValue(m_strUserHeight));
+    // A size beyond 16 bits is taken as the largest, which the orientation rule then caps, as
+    // it caps every large size; a negative one keeps its low 16 bits.
+    const auto size = [](const std::string& text) {
+        return static_cast<uint16_t>(std::min(DecimalValue(text), 65535));   // low 16 bits
+    };
+    const uint16_t width = size(m_strUserWidth);
+    const uint16_t height = size(m_strUserHeight);
     if (width == 0 || height == 0) return;
     m_wScreenWidth = width;
     m_wScreenHeight = height;
@@ -305,24 +311,90 @@ void CViewerDlg::ApplyFrameRate() {
 
 void CViewerDlg::LoadDrawing() {
     // A decode still running is superseded: whatever this load finds, that one's frames are
-    // never shown.
+    // never shown, and it stops before its next frame.
     ++m_nDecodeSerial;
+    CancelDecode();
     ShowBusy(false);
-    m_fileData.length = 0;
-    std::memset(m_fileData.data, 0, sizeof m_fileData.data);
-    m_bFramesReady = false;
     UpdateData(true);
     if (m_strPathName.empty()) return;
 
-    const LoadResult loaded = LoadDrawingFile(m_strPathName, m_fileData);
-    if (loaded.status != LoadStatus::Loaded) {
+    FileBuffer file{};
+    const LoadResult loaded = LoadDrawingFile(m_strPathName, file);
+    if (loaded.status != LoadStatus::Loaded || loaded.file_size == 0) {
         if (loaded.status == LoadStatus::Failed) ui::CurrentBackend().MessageBox(loaded.message);
+        // An empty file is no drawing: it would show as an empty white one without a word.
+        if (loaded.status == LoadStatus::Loaded) {
+            ui::CurrentBackend().MessageBox("Cannot open " + m_strPathName + ": the file is empty");
+        }
+        RestoreShown();
         return;
     }
+    m_fileData = file;
+    m_bFramesReady = false;
     m_nFileSize = loaded.file_size;
     UpdateData(false);
     // The repaint is asked for once the decode has installed its frames.
     DecodeDrawing();
+}
+
+void CViewerDlg::CancelDecode() {
+    if (m_pDecodeCancel) m_pDecodeCancel->store(true);
+    m_pDecodeCancel.reset();
+}
+
+void CViewerDlg::RememberShown() {
+    m_shown.valid = true;
+    m_shown.path = m_strPathName;
+    m_shown.name = m_strFileName;
+    m_shown.file_size = m_nFileSize;
+    m_shown.screen_radio = m_nScreenSizeRadio;
+    m_shown.colour_radio = m_nColorRadio;
+    m_shown.orientation_radio = m_nOrientationRadio;
+    m_shown.user_width = m_strUserWidth;
+    m_shown.user_height = m_strUserHeight;
+    m_shown.screen_width = m_wScreenWidth;
+    m_shown.screen_height = m_wScreenHeight;
+    m_shown.portrait = m_bPortrait;
+    m_shown.user_size = m_bUserSize;
+    m_shown.colour_request = m_options.colour_request;
+}
+
+void CViewerDlg::RestoreShown() {
+    if (!m_shown.valid) {
+        // Nothing has decoded yet: the window as it first opened, settings as the user left them.
+        m_strPathName.clear();
+        m_strFileName.clear();
+        m_nFileSize = 0;
+        m_bFramesReady = false;
+        SetWindowText(ViewerDialogTemplate().caption);
+        UpdateData(false);
+        Invalidate();
+        return;
+    }
+    m_strPathName = m_shown.path;
+    m_strFileName = m_shown.name;
+    m_nFileSize = m_shown.file_size;
+    m_nScreenSizeRadio = m_shown.screen_radio;
+    m_nColorRadio = m_shown.colour_radio;
+    m_nOrientationRadio = m_shown.orientation_radio;
+    m_strUserWidth = m_shown.user_width;
+    m_strUserHeight = m_shown.user_height;
+    m_wScreenWidth = m_shown.screen_width;
+    m_wScreenHeight = m_shown.screen_height;
+    m_bPortrait = m_shown.portrait;
+    m_options.colour_request = m_shown.colour_request;
+    if (m_bUserSize != m_shown.user_size) {
+        m_bUserSize = m_shown.user_size;
+        m_pEditWidth->Enable(m_bUserSize);
+        m_pEditHeight->Enable(m_bUserSize);
+    }
+    m_bRedecodePending = false;
+    m_bFramesReady = !m_frameTable.empty();
+    SetWindowText(m_shown.name + " - Kova Viewer");
+    UpdateData(false);
+    // Restoring the size texts restarts the size timer; the size they hold is the shown one.
+    KillTimer(kUserSizeTimer);
+    Invalidate();
 }
 
 // The decode itself runs away from the dialog's thread, so that the window stays live however
@@ -352,15 +424,29 @@ void CViewerDlg::DecodeDrawing() {
     settings.frame_rate = m_nFrameRate;
     settings.timer_delay = m_nTimerDelay;
 
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_pDecodeCancel = cancel;
+    settings.cancel = cancel.get();
+
     const unsigned serial = m_nDecodeSerial;
     ShowBusy(true);
-    RunInBackground([job] { job->outcome = kova::DecodeDrawing(job->settings, job->frames); },
-                    [this, job, serial] {
-                        if (serial != m_nDecodeSerial) return;
-                        ShowBusy(false);
-                        InstallDecode(job->settings, job->outcome, job->frames);
-                        Invalidate();
-                    });
+    RunInBackground(
+        [job, cancel, cancelled = m_pCancelledDecodes] {
+            // A decode superseded before it started draws nothing at all.
+            if (cancel->load()) {
+                job->outcome.cancelled = true;
+            } else {
+                job->outcome = kova::DecodeDrawing(job->settings, job->frames);
+            }
+            if (job->outcome.cancelled) ++*cancelled;
+        },
+        [this, job, cancel, serial] {
+            if (serial != m_nDecodeSerial || cancel->load()) return;
+            m_pDecodeCancel.reset();
+            ShowBusy(false);
+            InstallDecode(job->settings, job->outcome, job->frames);
+            Invalidate();
+        });
 }
 
 // The decode's results become the dialog's in one step: texts, frame table, images, playback.
@@ -379,10 +465,14 @@ void CViewerDlg::InstallDecode(const DecodeSettings& settings, const DecodeOutco
     m_bAnimated = outcome.plan.animated;
     m_strFrameRate = std::to_string(m_nFrameRate);
     UpdateData(false);
-    // Without memory for the new frames the previous ones stay, unseen until a decode succeeds.
-    if (!outcome.installed) return;
+    // Without memory for the new frames the previous ones stay, and are shown again.
+    if (!outcome.installed) {
+        RestoreShown();
+        return;
+    }
 
     // The previous table goes, and with it the images made from it.
+    m_shown.valid = false;
     DeleteFrameImages(m_nFrames);
     m_frameTable = std::move(frames);
     m_nStride = outcome.stride;
@@ -400,6 +490,7 @@ void CViewerDlg::InstallDecode(const DecodeSettings& settings, const DecodeOutco
     UpdateData(false);
 
     ConvertFrames();
+    RememberShown();
     // Animation switched off while the decode ran stops playback, as it would have after it.
     const bool switched_off = settings.animation_on && m_nAnimationRadio != 0;
     if (m_bAnimated) {

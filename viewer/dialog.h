@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ private:
 
     // Reading and decoding the file.
     void LoadDrawing();
+    // After a failure the window shows the last drawing that decoded again: its name, size and
+    // settings, or the empty state when none has.
+    void RememberShown();
+    void RestoreShown();
+    // Asks the decode still running, if any, to stop before its next frame.
+    void CancelDecode();
     void DecodeDrawing();
     void InstallDecode(const DecodeSettings& settings, const DecodeOutcome& outcome,
                        FrameTable& frames);
@@ -136,6 +143,29 @@ public:
     // Counts the decodes started; only the latest one's result is installed.
     unsigned m_nDecodeSerial = 0;
     std::string m_strStartPath;
+    // The running decode's stop request: set when a newer load or the window's end supersedes it.
+    std::shared_ptr<std::atomic<bool>> m_pDecodeCancel;
+    // Superseded decodes that stopped early on their request (they never reach the window).
+    std::shared_ptr<std::atomic<int>> m_pCancelledDecodes = std::make_shared<std::atomic<int>>(0);
+
+    // What the window shows since the last decode that was installed.
+    struct ShownDrawing {
+        bool valid = false;
+        std::string path;
+        std::string name;
+        int file_size = 0;
+        int screen_radio = 0;
+        int colour_radio = 0;
+        int orientation_radio = 0;
+        std::string user_width;
+        std::string user_height;
+        uint16_t screen_width = 0;
+        uint16_t screen_height = 0;
+        bool portrait = false;
+        bool user_size = false;
+        int32_t colour_request = 0;
+    };
+    ShownDrawing m_shown;
 };
 
 }  // namespace kova

@@ -97,6 +97,9 @@ int32_t RenderFrames(RenderContext& context) {
     // same charges and the same cut, and is copied from it instead.
     bool repeats_frame_one = false;
     for (context.current_frame = 0; context.current_frame < context.frame_count; ++context.current_frame) {
+        if (context.current_frame > 0 && context.stop && context.stop->load(std::memory_order_relaxed)) {
+            break;
+        }
         if (repeats_frame_one) {
             FrameSlot& slot = context.frames[context.current_frame];
             std::memcpy(slot.pixels, context.frames[1].pixels, context.frame_size);

@@ -33,6 +33,10 @@ TEST(CompileErrors, NameTheLineColumnAndFault) {
         {"header no_bulges=1\nStroke points=(1, 1) (2, 2) bulges=3\n", 2, 36,
          "bulges cannot be written while the header's no_bulges is set"},
         {header + "Stroke points=(1, 1) (2 2)\n", 2, 25, "points takes a list of (x, y) points"},
+        // A list that breaks off is reported where it breaks off (the comma after 9), not at the
+        // field's name (column 8), with or without a line end, or a line that follows.
+        {header + "Stroke points=(2, 5) (9,", 2, 24, "points takes a list of (x, y) points"},
+        {header + "Stroke points=(2, 5) (9,\n  width_class=1\n", 2, 24, "points takes a list of (x, y) points"},
         {header + "Stroke points=(1, 1) (2, 2)\n  (3, 15)\n", 3, 3, "point 2 y 15 is beyond the axis: grid positions run 0..14"},
         {"# nothing above\n  Stroke\n", 2, 3, "an indented line continues an item, but none has begun"},
         // Characters outside the text form are named whole, never as a part of a UTF-8 sequence

@@ -204,5 +204,47 @@ TEST(CompileText, DecompilingStatesTheChoicesAFileMade) {
     EXPECT_EQ(CompileText(text.text), w.bytes());
 }
 
+TEST(CompileText, DecompilingAFileWhoseLastRecordEndsAtItsEndNeedsNoEndItem) {
+    // A Group of no members and a stroke of one point after the plain 36-bit header:
+    // 36 + 12 + 4 + 8 + 4 = 64 bits, exactly the file's 8 bytes.
+    test::BitWriter w;
+    test::PutPlainHeader(w);
+    w.Put(0b1101, 4).Put(0, 8);                   // Group, count 0
+    w.Put(0b00, 2).PutBit(0).PutBit(0);           // Stroke, not relative, no bulges
+    w.Put(1, 4).Put(2, 4).Put(15, 4);             // point (1, 2), the end marker
+    ASSERT_EQ(w.bits(), 64);
+    const Decompiled text = DecompileDrawing(w.bytes(), "exact.kva");
+    EXPECT_TRUE(text.warnings.empty());
+    EXPECT_EQ(text.text.find("\nend"), std::string::npos) << text.text;
+    EXPECT_EQ(CompileText(text.text), w.bytes());
+    // One byte more is padding the text must state.
+    std::vector<uint8_t> longer = w.bytes();
+    longer.push_back(0);
+    EXPECT_NE(DecompileDrawing(longer, "longer.kva").text.find("\nend padding="), std::string::npos);
+}
+
+TEST(CompileText, WritesTheRarelyUsedHeaderFields) {
+    struct Case { std::string field; uint8_t DrawingHeader::*member; int value; };
+    const Case cases[] = {
+        {"layout_spare", &DrawingHeader::layout_spare, 1},
+        {"layout_spare", &DrawingHeader::layout_spare, 3},
+        {"wide_bulges", &DrawingHeader::wide_bulges, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + "=" + std::to_string(c.value));
+        const std::vector<uint8_t> bytes = CompileText("header " + c.field + "=" + std::to_string(c.value) +
+                                                       "\nStroke points=(2, 5) (9, 5)\n");
+        DrawingHeader header{};
+        const auto elements = Elements(bytes, header);
+        EXPECT_EQ(header.*c.member, c.value);
+        EXPECT_EQ(header.aspect_code, 1);   // the layout block's other fields keep their defaults
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(Positions(*elements[0]), (std::vector<std::pair<int, int>>{{2, 5}, {9, 5}}));
+        // And the text says it again.
+        EXPECT_NE(DecompileDrawing(bytes, "spare.kva").text.find(c.field + "=" + std::to_string(c.value)),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace kova::tool

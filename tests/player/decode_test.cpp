@@ -31,6 +31,10 @@ TEST(ApplyOrientation, PutsTheLongerSideAlongTheOrientationAndCapsIt) {
         {{4464, 240}, false, {320, 240}},
         {{4464, 240}, true, {240, 320}},
         {{65531, 240}, false, {320, 240}},
+        // Upright already, wider than 240: the width is cut to 240 as the height is to 320.
+        {{300, 400}, true, {240, 320}},
+        {{400, 300}, true, {240, 320}},
+        {{250, 300}, true, {240, 300}},
     };
     for (const Case& c : cases) {
         const ScreenSize s = ApplyOrientation(c.in, c.portrait);

@@ -192,6 +192,30 @@ TEST(ParseDrawing, ADrawingThatFillsTheArenaExactlyParsesWhole) {
     EXPECT_EQ(ArenaState().arena_top, 8);
 }
 
+TEST(ParseDrawing, ARecordThatFillsTheArenaToItsLastByteIsTaken) {
+    // A stroke of two points first (a 28-byte record and 8 bytes of points), then 145 Groups: the
+    // last Group's record takes the arena's last 28 bytes, 4096 - 36 - 144 x 28 = 28.
+    BitWriter w;
+    PutPlainHeader(w);
+    w.Put(0b00, 2).PutBit(0).PutBit(0);
+    w.Put(1, 4).Put(2, 4).Put(13, 4).Put(4, 4).Put(15, 4);
+    for (int i = 0; i < 145; ++i) w.Put(0b1101, 4).Put(0, 8);
+    ASSERT_EQ(w.bits(), 1800);
+    const Parsed p = Parse(w.bytes());
+    EXPECT_EQ(p.report.result, 0);
+    EXPECT_FALSE(p.report.dropped_last);
+    ASSERT_EQ(p.elements.size(), 146u);
+    EXPECT_EQ(p.elements.front()->kind, ElementKind::Stroke);
+    EXPECT_EQ(p.elements.back()->kind, ElementKind::Group);
+    EXPECT_EQ(ArenaState().arena_bottom, 8);
+    EXPECT_EQ(ArenaState().arena_top, 8);
+    // One Group more finds no room.
+    w.Put(0b1101, 4).Put(0, 8);
+    const Parsed over = Parse(w.bytes());
+    EXPECT_EQ(over.report.result, -1);
+    EXPECT_EQ(over.elements.size(), 146u);
+}
+
 TEST(ParseDrawing, StrokeWhosePointsDoNotFitEndsTheParse) {
     // 145 Groups leave 4096 - 146 * 28 = 8 bytes once the stroke's record is taken: room for two
     // points, not three.

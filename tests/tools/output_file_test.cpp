@@ -242,6 +242,7 @@ TEST(KovaOutput, AFifoIsWrittenThroughAndStaysAFifo) {
 }
 
 TEST(KovaOutput, OutputOntoACharacterDeviceLeavesTheDevice) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a device needs root";
     const Inputs in;
     for (const Command& c : Commands()) {
         SCOPED_TRACE(c.name);
@@ -340,7 +341,7 @@ std::vector<std::string> AsNobody(std::vector<std::string> args) {
 }
 
 TEST(KovaOutput, ExistingFilesKeepTheirOwnerAndOnlyWritableOnesAreWritten) {
-    ASSERT_EQ(geteuid(), 0u) << "this test gives files to another user: run it as root";
+    if (geteuid() != 0) GTEST_SKIP() << "this test gives files to another user: it needs root";
     ASSERT_EQ(access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is needed";
     const uid_t nobody = 65534;
     const gid_t nogroup = 65534;

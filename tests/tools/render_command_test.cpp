@@ -299,7 +299,7 @@ TEST(KovaRender, JsonFollowsTheRequestedDepthAndRate) {
         {still, {"--colour", "gray"}, 2, 1, 0, 250, false, 6400},
         {timed, {}, 6, 24, 12, 83, true, 19200},
         {timed, {"--fps", "1"}, 6, 4, 2, 500, true, 19200},
-        {timed, {"--fps", "99"}, 6, 60, 30, 33, true, 19200},
+        {timed, {"--fps", "30"}, 6, 60, 30, 33, true, 19200},
         {timed, {"--no-animation"}, 6, 1, 0, 250, true, 19200},
     };
     for (const Case& c : cases) {
@@ -346,6 +346,29 @@ TEST(KovaRender, GifPlaysTheFramesAsTheScreenShowsThem) {
     }
     EXPECT_TRUE(RowsAre(gif.shown[0], 0, 39, kGrey));
     EXPECT_EQ(ReadPng((dir / "timed.png").string()).pixels, gif.shown[0].pixels);
+}
+
+// On a screen of a few pixels the drawing is fitted to nothing, or next to nothing: a frame's
+// patch may lie wholly off the screen. The GIF still has one image a frame, each inside it.
+TEST(KovaRender, AGifOnATinyScreenHasEveryFrameInsideTheScreen) {
+    TempDir dir;
+    const std::string input = Write(dir, "timed.kva", TimedDrawing());
+    for (const std::string size : {"3x2", "1x1", "2x3"}) {
+        SCOPED_TRACE(size);
+        const std::string out = (dir / ("tiny-" + size + ".gif")).string();
+        const auto r = RunCommand(KOVA_BINARY, {"render", input, "-o", out, "--size", size});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const Gif gif = ReadGif(out);
+        const int width = size == "2x3" ? 3 : size[0] - '0';   // landscape lays 2 x 3 down
+        const int height = size == "2x3" ? 2 : size[2] - '0';
+        EXPECT_EQ(gif.width, width);
+        EXPECT_EQ(gif.height, height);
+        EXPECT_EQ(gif.shown.size(), 24u);
+        for (const Picture& shown : gif.shown) {
+            EXPECT_EQ(shown.width, width);
+            EXPECT_EQ(shown.height, height);
+        }
+    }
 }
 
 TEST(KovaRender, AStillDrawingGivesAOneImageGif) {

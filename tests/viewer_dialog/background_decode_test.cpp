@@ -32,7 +32,7 @@ TEST(ViewerBackground, ANewerLoadSupersedesAHeldDecode) {
 
         if (older_ends_first) {
             w.FinishWork(0);
-            EXPECT_EQ(v.Decodes(), 1u);          // it ran, to no effect
+            EXPECT_EQ(v.Decodes(), 0u);          // superseded before it started: it never ran
             EXPECT_TRUE(w.Busy());
             EXPECT_FALSE(v.dialog.m_bFramesReady);
             EXPECT_EQ(w.Text(kIdDrawingSize), "N/A");
@@ -42,7 +42,8 @@ TEST(ViewerBackground, ANewerLoadSupersedesAHeldDecode) {
             w.FinishWork(1);
             w.FinishWork(0);
         }
-        EXPECT_EQ(v.Decodes(), 2u);
+        EXPECT_EQ(v.Decodes(), 1u);
+        EXPECT_EQ(v.dialog.m_pCancelledDecodes->load(), 1);
         EXPECT_FALSE(w.Busy());
         EXPECT_TRUE(v.dialog.m_bFramesReady);
         EXPECT_EQ(w.Text(kIdDrawingSize), "80*64");

@@ -160,25 +160,28 @@ TEST(ViewerDeferral, UserDefineBrowseAndTypedSizesDecodeAtOnceWhilePaused) {
     EXPECT_EQ(v.Decodes(), 4u);   // deferred: the drawing is animated and paused
 }
 
-TEST(ViewerTypedSizes, NumbersWithLowSixteenBitsZeroNeverDecode) {
+TEST(ViewerTypedSizes, ZeroAndUnreadableSizesNeverDecodeAndSizesBeyond16BitsAreTheLargest) {
     // The other box holds 240 in every case.
     struct Case { int box; std::string text; bool portrait; bool decodes; uint16_t w, h; };
     const Case cases[] = {
         {kIdUserWidth, "0", false, false, 0, 0},
         {kIdUserWidth, "abc", false, false, 0, 0},
-        {kIdUserWidth, "65536", false, false, 0, 0},   // low 16 bits 0
         {kIdUserWidth, "", false, false, 0, 0},
         {kIdUserHeight, "0", false, false, 0, 0},
-        {kIdUserHeight, "65536", false, false, 0, 0},
-        // 70000 keeps its low 16 bits, 4464; the landscape caps make 320 x 240.
+        // Beyond 16 bits a size is 65535, never its low 16 bits (0 for 65536, 64 for 65600, 120
+        // for 65656); the landscape caps make 320 x 240.
+        {kIdUserWidth, "65536", false, true, 320, 240},
+        {kIdUserHeight, "65536", false, true, 320, 240},
+        {kIdUserWidth, "65600", false, true, 320, 240},
+        {kIdUserHeight, "65656", false, true, 320, 240},
         {kIdUserWidth, "70000", false, true, 320, 240},
-        // In portrait 4464 x 240 turns upright, 240 x 4464, capped to 240 x 320.
+        // In portrait 65535 x 240 turns upright, 240 x 65535, capped to 240 x 320.
         {kIdUserWidth, "70000", true, true, 240, 320},
         {kIdUserWidth, "-5", false, true, 320, 240},    // 65531
         {kIdUserWidth, "-5", true, true, 240, 320},
         {kIdUserWidth, "  +90x", false, true, 240, 90},  // 90 x 240 lies down in landscape
         {kIdUserHeight, "100", false, true, 240, 100},
-        // Beyond an int the value saturates at 2147483647, whose low 16 bits are 65535.
+        // Beyond an int the value saturates at 2147483647, then 65535.
         {kIdUserWidth, "99999999999", false, true, 320, 240},
         // 2^64 + 100 has twenty digits: wrapped in 64 bits it would be 100, a 100 x 240 target
         // that lies down as 240 x 100; saturated it is 65535 wide, capped to 320 x 240.
@@ -419,7 +422,9 @@ TEST(ViewerApp, ADrawingNamedAtStartThatCannotBeOpenedIsReportedOverTheWindow) {
     backend.user = [&](ui::HeadlessWindow& w) {
         ran = true;
         EXPECT_TRUE(w.Visible());
-        EXPECT_EQ(w.Text(kIdFileName), "viewer-app-missing.kva");
+        // Nothing decoded: the window names no file.
+        EXPECT_EQ(w.Text(kIdFileName), "");
+        EXPECT_EQ(w.Caption(), "Kova Line Drawing Viewer");
         w.Click(kIdExit);
     };
     CViewerApp app(path);

@@ -247,5 +247,39 @@ TEST(ViewerQtBackground, ExitAndClosingDuringADecode) {
     }
 }
 
+// 200 quick preset changes on a drawing whose decode takes many frames of work: each change stops
+// the decode it supersedes before that one's next frame, so once the changes end the only work
+// left is the last decode. Superseded decodes are counted as they stop early; none is ever shown.
+TEST(ViewerQtBackground, SupersededDecodesStopAndTheWorkEndsSoonAfterTheLastChange) {
+    const std::string slow = std::string(KOVA_SOURCE_DIR) + "/benchmarks/worst/nested-masks-moving.kva";
+    ui::QtBackend backend;
+    backend.show_messages = false;
+    CViewerDlg dialog;
+    dialog.OpenAtStart(slow);
+    ui::QtWindowPtr window = backend.Open(ViewerDialogTemplate(), dialog);
+    const auto widget = [&](int id) { return ui::ControlWidget(*window, id); };
+    QTest::mouseClick(widget(kIdScreen320x240), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return ui::PendingBackgroundWork(*window) == 0 && dialog.m_bFramesReady; }));
+    const int cancelled_before = dialog.m_pCancelledDecodes->load();
+
+    constexpr int kChanges = 200;
+    for (int i = 0; i < kChanges; ++i) {
+        QTest::mouseClick(widget(i % 2 == 0 ? kIdScreen160x160 : kIdScreen320x240), Qt::LeftButton);
+    }
+    // The last change asked for 320 x 240; every earlier decode was asked to stop. A decode
+    // stops at its next frame, a few milliseconds of work away, so a tenth of a second later
+    // only the last one may still run.
+    QTest::qWait(100);
+    EXPECT_LE(ui::PendingBackgroundWork(*window), 1);
+    ASSERT_TRUE(WaitFor([&] { return ui::PendingBackgroundWork(*window) == 0 && dialog.m_bFramesReady; }));
+    EXPECT_EQ(dialog.m_pCancelledDecodes->load() - cancelled_before, kChanges - 1);
+    EXPECT_EQ(dialog.m_strUserWidth, "320");
+    EXPECT_EQ(dialog.m_strUserHeight, "240");
+    EXPECT_EQ(dialog.m_wScreenWidth, 320);
+    EXPECT_EQ(dialog.m_nFrames, 24);
+    window.reset();
+    ui::WaitForBackgroundWork();
+}
+
 }  // namespace
 }  // namespace kova

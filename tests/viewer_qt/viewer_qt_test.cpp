@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QGroupBox>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -34,12 +37,17 @@
 namespace kova {
 namespace {
 
+constexpr const char* kDesignFace = "DejaVu Sans";
+
 // One application for all tests, drawn off screen unless the caller chose a platform.
 class QtApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         application_ = std::make_unique<QApplication>(argc_, argv_);
+        // The face the dialog is designed for, chosen explicitly: what fontconfig falls back to
+        // differs between machines (a bare system may answer a monospaced face).
+        QApplication::setFont(QFont(kDesignFace));
     }
     void TearDown() override { application_.reset(); }
 
@@ -244,12 +252,22 @@ QSize TextSize(const QWidget& control) {
     return {};
 }
 
-TEST_F(ViewerQt, EveryTextShowsWholeAndNoControlCrossesAFrame) {
-    window = backend->Open(ViewerDialogTemplate(), dialog);
+// The dialog's layout in one face of the user's desktop: every control inside the window, every
+// text whole, no control across another or across a group box's frame.
+void ExpectTextsWholeAndNoControlCrossesAFrame(ui::QtBackend& backend, const QString& face) {
+    SCOPED_TRACE(face.toStdString());
+    struct FaceForThisCheck {
+        QFont designed = QApplication::font();
+        explicit FaceForThisCheck(const QString& face) { QApplication::setFont(QFont(face)); }
+        ~FaceForThisCheck() { QApplication::setFont(designed); }
+    } chosen(face);
+    CViewerDlg dialog;
+    ui::QtWindowPtr window = backend.Open(ViewerDialogTemplate(), dialog);
     QTest::qWait(20);
     QWidget* top = ui::ControlWidget(*window, kIdExit)->window();
     const QList<QWidget*> controls = top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(controls.size(), 34);
+    EXPECT_FALSE(QFontInfo(top->font()).fixedPitch()) << top->font().family().toStdString();
     // Texts that the user-size and rate boxes must show whole: the largest size a width or
     // height box can hold that is not cut to its low 16 bits, and the highest rate.
     const std::pair<int, const char*> texts[] = {
@@ -283,6 +301,22 @@ TEST_F(ViewerQt, EveryTextShowsWholeAndNoControlCrossesAFrame) {
                 EXPECT_FALSE(other_box.intersects(box))
                     << other->metaObject()->className() << " at " << other_box.x() << "," << other_box.y();
             }
+        }
+    }
+}
+
+// The common sans-serif faces of desktops: the designed one must be installed; the others are
+// checked where this machine has them. A monospaced face, which a bare system's font matching may
+// answer for the default, gives way to a sans-serif one.
+TEST_F(ViewerQt, EveryTextShowsWholeAndNoControlCrossesAFrame) {
+    ASSERT_TRUE(QFontDatabase::hasFamily(kDesignFace)) << kDesignFace << " is not installed";
+    ASSERT_EQ(QFontInfo(QApplication::font()).family(), kDesignFace);
+    for (const char* face : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Cantarell", "FreeSans",
+                             "Liberation Mono", "DejaVu Sans Mono"}) {
+        if (QFontDatabase::hasFamily(face)) {
+            ExpectTextsWholeAndNoControlCrossesAFrame(*backend, face);
+        } else {
+            std::printf("%s is not installed: the layout is not checked in it\n", face);
         }
     }
 }

@@ -22,7 +22,7 @@ void AddDecompileCommand(CLI::App& app) {
     auto options = std::make_shared<DecompileOptions>();
     CLI::App* decompile = app.add_subcommand("decompile", "Print a drawing file (.kva) as its text form (.kvt)");
     decompile->add_option("FILE", options->path, "The drawing file (.kva)")->required();
-    decompile->add_option("-o,--output", options->output, "Write the text here instead of to standard output");
+    decompile->add_option("-o,--output", options->output, "Write the text to this file (.kvt) instead of to standard output");
     decompile->callback([options] {
         if (!options->output.empty()) RefuseOutputOverInput({options->path}, {options->output});
         const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);

@@ -1,5 +1,8 @@
 #include "image_files.h"
 
+#include "drawing_file.h"
+#include "output_file.h"
+
 #include <gif_lib.h>
 #include <png.h>
 
@@ -30,38 +33,74 @@ bool PutLoopForever(GifFileType* gif) {
 
 }  // namespace
 
-FrameImage Enlarge(const FrameImage& image, int factor) {
-    if (factor == 1) return image;
-    FrameImage large;
-    large.width = image.width * factor;
-    large.height = image.height * factor;
-    large.pixels.reserve(static_cast<std::size_t>(large.width) * large.height);
-    for (int y = 0; y < large.height; ++y) {
-        for (int x = 0; x < large.width; ++x) large.pixels.push_back(image.at(x / factor, y / factor));
-    }
-    return large;
+namespace {
+
+void PngWrite(png_structp png, png_bytep bytes, png_size_t size) {
+    const auto& sink = *static_cast<const PngSink*>(png_get_io_ptr(png));
+    if (!sink(bytes, size)) png_error(png, "the output takes no more bytes");
 }
 
-std::vector<uint8_t> EncodePng(const FrameImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    static_assert(sizeof(Rgb) == 3, "rows of Rgb are rows of RGB bytes");
-    const png_int_32 row = image.width * 3;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), row, nullptr)) {
-        png_image_free(&png);
-        return {};
+void PngFlush(png_structp) {}
+
+void PngFailure(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Writes the PNG after the libpng structures are made; setjmp lives here alone, with no C++
+// object whose destructor a longjmp could skip.
+bool WritePngRows(png_structp png, png_infop info, const FrameImage& image, int factor,
+                  png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width) * static_cast<png_uint_32>(factor),
+                 static_cast<png_uint_32>(image.height) * static_cast<png_uint_32>(factor), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // Enlarged rows repeat: the Up filter makes each repeat a run of zeros, and trying every filter
+    // on every row would cost more than the encoding itself.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, factor > 1 ? PNG_FILTER_UP : PNG_ALL_FILTERS);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_bytep at = row;
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb& c = image.at(x, y);
+            for (int k = 0; k < factor; ++k) {
+                *at++ = c.r;
+                *at++ = c.g;
+                *at++ = c.b;
+            }
+        }
+        for (int k = 0; k < factor; ++k) png_write_row(png, row);
     }
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), row, nullptr)) {
-        png_image_free(&png);
-        return {};
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+void WritePngFile(const std::string& path, const FrameImage& image, int factor) {
+    OutputFile out(path);
+    const bool encoded = EncodePng(image, factor, [&out](const uint8_t* bytes, std::size_t size) {
+        out.Write(bytes, size);
+        return out.ok();
+    });
+    // After a failed write Commit names it; otherwise the failure is the encoder's own.
+    if (!encoded && out.ok()) throw ToolError(path + ": the PNG encoder failed");
+    out.Commit();
+}
+
+bool EncodePng(const FrameImage& image, int factor, const PngSink& sink) {
+    if (image.width <= 0 || image.height <= 0 || factor < 1) return false;
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * factor * 3);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailure, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    bool written = false;
+    if (info) {
+        png_set_write_fn(png, const_cast<PngSink*>(&sink), PngWrite, PngFlush);
+        written = WritePngRows(png, info, image, factor, row.data());
     }
-    bytes.resize(size);
-    return bytes;
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return written;
 }
 
 GifEncoder::GifEncoder(int width, int height, bool animation, int delay_ms, Sink sink)

@@ -1,9 +1,11 @@
-// PNG and GIF encodings of screen images: PNG built in memory, GIF handed on picture by picture.
+// PNG and GIF encodings of screen images, handed on as they are made: PNG row by row, GIF picture
+// by picture, so that memory does not grow with the scale.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "player/player.h"
@@ -12,11 +14,15 @@ struct GifFileType;
 
 namespace kova::tool {
 
-// Every pixel repeated factor times across and down.
-FrameImage Enlarge(const FrameImage& image, int factor);
+// Takes every byte of an encoding in order; false when it cannot.
+using PngSink = std::function<bool(const uint8_t* bytes, std::size_t size)>;
 
-// An 8-bit RGB PNG of the image, or an empty result when libpng fails.
-std::vector<uint8_t> EncodePng(const FrameImage& image);
+// An 8-bit RGB PNG of the image, every pixel repeated factor times across and down, handed to the
+// sink as it is encoded (one enlarged row is held at a time). False when libpng or the sink fails.
+bool EncodePng(const FrameImage& image, int factor, const PngSink& sink);
+
+// Writes that PNG as one output file; throws ToolError naming the path and the reason.
+void WritePngFile(const std::string& path, const FrameImage& image, int factor);
 
 // A GIF written as it is built: each patch goes to the sink as it is put, so memory does not grow
 // with the number of pictures or their size. Every colour must be one of the 64 expansions of a

@@ -34,6 +34,54 @@ Json ElementsJson(const DrawingHeader& header, Json (*element_json)(const Drawin
     return elements;
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+    const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned low = 0x80, high = 0xBF;   // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;     // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+// A file name that is not UTF-8 in a form JSON holds from which its bytes come back: every byte
+// that is not part of a UTF-8 character as \xHH, and a backslash as \\. Empty for a UTF-8 name.
+std::string EscapedName(const std::string& path) {
+    std::string escaped;
+    bool needed = false;
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t n = Utf8Length(path, i);
+        if (n == 0) {
+            static const char kHex[] = "0123456789ABCDEF";
+            const auto c = static_cast<unsigned char>(path[i]);
+            escaped += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+            needed = true;
+            ++i;
+        } else {
+            escaped += path[i] == '\\' ? std::string("\\\\") : path.substr(i, n);
+            i += n;
+        }
+    }
+    return needed ? escaped : std::string();
+}
+
 Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
     DrawingHeader header{};
     header.styled = 1;
@@ -48,6 +96,13 @@ Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
                 {"dropped_last_record", report.dropped_last},
                 {"header", HeaderJson(header)},
                 {"elements", ElementsJson(header, ElementJson)}};
+}
+
+// "file" holds the name as text (a byte that is not UTF-8 becomes U+FFFD); beside it,
+// "file_escaped" names the very file for a name that is not UTF-8.
+void AddEscapedName(Json& info, const std::string& path) {
+    const std::string escaped = EscapedName(path);
+    if (!escaped.empty()) info["file_escaped"] = escaped;
 }
 
 // The drawing prepared for a target: its header as prepared, the layout on the target, and the
@@ -165,8 +220,9 @@ void AddInfoCommand(CLI::App& app) {
         if (size->count() > 0) target = ParseTargetSize(options->size);
         const std::vector<uint8_t> bytes = ReadDrawingFile(options->path);
         Json result = InfoJson(options->path, bytes);
+        if (options->json) AddEscapedName(result, options->path);
         if (target) AddLayout(result, bytes, *target, !options->plain);
-        // A file name need not be UTF-8: bytes JSON cannot hold become U+FFFD.
+        // A file name need not be UTF-8: bytes JSON cannot hold become U+FFFD in "file".
         WriteOutputFile("-", options->json
                                  ? result.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"
                                  : InfoText(result));

@@ -2,10 +2,12 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "commands.h"
 #include "drawing_file.h"
+#include "output_file.h"
 
 namespace {
 
@@ -21,9 +23,27 @@ std::string UsageMessage(const CLI::App& app, int argc, char** argv, const CLI::
     return std::string("unknown subcommand \"") + argv[1] + "\"; the subcommands are " + names;
 }
 
+// Help and version texts go to standard output like any output, so that a failed write is
+// reported; the exit code is the parser's, or 1 after a failed write.
+int PrintExit(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app.exit(e, out, err);
+    std::cerr << err.str() << std::flush;
+    try {
+        kova::tool::WriteOutputFile("-", out.str());
+    } catch (const kova::tool::ToolError& failure) {
+        std::cerr << "kova: " << failure.what() << "\n";
+        return 1;
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A descriptor 0, 1 or 2 left closed would be taken by the next file opened.
+    kova::tool::OpenStandardDescriptors();
     // A closed pipe on standard output is reported as a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"kova: inspect, render and author Kova line drawings (.kva)"};
@@ -38,11 +58,11 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return PrintExit(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return PrintExit(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return PrintExit(app, e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "kova: " << UsageMessage(app, argc, argv, e)
                   << "\nRun 'kova --help' for usage.\n";

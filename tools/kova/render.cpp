@@ -1,4 +1,5 @@
 // kova render: drawings decoded as the viewer decodes them, written as PNG, GIF or JSON.
+#include <climits>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 // Drawings rendered at once at most.
 constexpr int kMaxJobs = 1024;
 
+// The memory the drawings rendered at once may hold between them (their frames and screens): a
+// run of many large targets renders fewer at once than --jobs asks, never more than this allows.
+constexpr std::size_t kJobsMemory = std::size_t{128} << 20;
+
 struct RenderArgs {
     std::vector<std::string> inputs;
     std::string output;
@@ -58,6 +63,7 @@ struct Job {
     std::string input;
     std::string output;
     std::string frames_prefix;
+    std::string refused;          // why the job cannot write its outputs, found before it starts
 };
 
 // The file of frame k under --frames: PREFIX-00.png, PREFIX-01.png, ...
@@ -85,9 +91,7 @@ FrameImage Crop(const FrameImage& image, const Region& r) {
 }
 
 void WritePng(const std::string& path, const FrameImage& image, int scale) {
-    std::vector<uint8_t> bytes = EncodePng(Enlarge(image, scale));
-    if (bytes.empty()) throw ToolError(path + ": the PNG encoder failed");
-    WriteOutputFile(path, bytes);
+    WritePngFile(path, image, scale);
 }
 
 // Frame k alone. A drawing fitted to no pixels in one direction has no frame to show.
@@ -141,14 +145,11 @@ std::string Base64(const uint8_t* data, std::size_t size) {
     return text;
 }
 
-std::vector<uint8_t> JsonBytes(const Decoded& d) {
+// The decode's results as one JSON document, written frame by frame so that only one frame's text
+// is held at a time; the bytes are those of the whole document dumped with an indent of 2.
+void WriteJson(const std::string& path, const Decoded& d) {
     const DecodeOutcome& o = d.outcome;
-    Json frames = Json::array();
-    for (int k = 0; k < d.table.count(); ++k) {
-        const DirtyRect& r = d.dirty[k];
-        frames.push_back({{"dirty", {r.left, r.top, r.right, r.bottom}},
-                          {"pixels", Base64(d.table.slots()[k].pixels, d.table.frame_size())}});
-    }
+    static const std::string kFrames = "frames follow";
     const Json json{{"file_size", d.file_size},
                     {"screen", {o.screen.width, o.screen.height}},
                     {"drawing_size", {o.drawing.width, o.drawing.height}},
@@ -162,15 +163,34 @@ std::vector<uint8_t> JsonBytes(const Decoded& d) {
                     {"frame_rate", o.plan.frame_rate},
                     {"timer_delay", o.plan.timer_delay},
                     {"line_widths", o.line_widths},
-                    {"frames", frames}};
+                    {"frames", kFrames}};
     const std::string text = json.dump(2) + "\n";
-    return {text.begin(), text.end()};
+    const std::size_t at = text.find('"' + kFrames + '"');
+    OutputFile out(path);
+    out.Write(text.data(), at);
+    out.Write("[\n", 2);
+    for (int k = 0; k < d.table.count(); ++k) {
+        const DirtyRect& r = d.dirty[k];
+        const Json frame{{"dirty", {r.left, r.top, r.right, r.bottom}},
+                         {"pixels", Base64(d.table.slots()[k].pixels, d.table.frame_size())}};
+        // Each frame is an element of an array two levels deep: four more spaces a line.
+        std::string lines = "    " + frame.dump(2);
+        for (std::size_t n = lines.find('\n'); n != std::string::npos; n = lines.find('\n', n + 5)) {
+            lines.insert(n + 1, "    ");
+        }
+        lines += k + 1 < d.table.count() ? ",\n" : "\n";
+        out.Write(lines.data(), lines.size());
+    }
+    out.Write("  ]", 3);
+    const std::size_t rest = at + kFrames.size() + 2;
+    out.Write(text.data() + rest, text.size() - rest);
+    out.Commit();
 }
 
 void RenderOne(const Job& job, const RenderSettings& s) {
     const Decoded d = DecodeForScreen(ReadDrawingFile(job.input), s.target, job.input);
     if (s.format == "json") {
-        WriteOutputFile(job.output, JsonBytes(d));
+        WriteJson(job.output, d);
     } else if (s.format == "gif") {
         WriteGif(job.output, d, s.scale);
     } else if (s.frame_only) {
@@ -195,6 +215,7 @@ void RenderOne(const Job& job, const RenderSettings& s) {
 
 // Renders one job; the result is empty, or the failure naming the file and the reason.
 std::string Attempt(const Job& job, const RenderSettings& s) {
+    if (!job.refused.empty()) return job.refused;
     try {
         RenderOne(job, s);
         return {};
@@ -243,14 +264,27 @@ std::string FormatOf(const RenderArgs& a, bool to_folder) {
     throw UsageError("cannot tell the format from " + a.output + "; give --format");
 }
 
+// Why an output name made from the input's name cannot be a file name; empty when it can.
+std::string NameTooLong(const std::string& path, const std::string& input) {
+    const std::size_t length = fs::path(path).filename().string().size();
+    if (length <= NAME_MAX) return {};
+    return path + ": File name too long: the name made from " + input + " is " +
+           std::to_string(length) + " bytes, and a file name has at most " +
+           std::to_string(NAME_MAX);
+}
+
 std::vector<Job> PlanJobs(const RenderArgs& a, bool to_folder, const std::string& format) {
     std::vector<Job> jobs;
     std::map<std::string, std::string> taken;
     for (const std::string& input : a.inputs) {
         const std::string stem = fs::path(input).stem().string();
-        Job job{input, a.output, {}};
+        Job job{input, a.output, {}, {}};
         if (to_folder) job.output = (fs::path(a.output) / (stem + "." + format)).string();
         if (!a.frames_dir.empty()) job.frames_prefix = (fs::path(a.frames_dir) / stem).string();
+        if (to_folder) job.refused = NameTooLong(job.output, input);
+        if (job.refused.empty() && !job.frames_prefix.empty()) {
+            job.refused = NameTooLong(FramePath(job.frames_prefix, 0), input);
+        }
         const auto [at, fresh] = taken.emplace(job.output, input);
         if (!fresh) {
             throw UsageError(input + " and " + at->second + " would both write " + job.output);
@@ -311,6 +345,26 @@ void Run(const RenderArgs& a) {
         for (int k = 0; k < kMaxFrames; ++k) outputs.push_back(FramePath(job.frames_prefix, k));
     }
     RefuseOutputOverInput(a.inputs, outputs);
+    RefuseRepeatedOutputs(outputs);
+    if (!a.frames_dir.empty()) {
+        // The frames' folder may be the output folder, but not the output file.
+        std::error_code error;
+        if (!to_folder && a.output != "-" &&
+            (fs::path(a.frames_dir).lexically_normal() == fs::path(a.output).lexically_normal() ||
+             fs::equivalent(a.frames_dir, a.output, error))) {
+            throw UsageError("--frames names " + a.frames_dir + ", which is also the output " +
+                             a.output + "; give the frames a folder of their own");
+        }
+        if (fs::exists(a.frames_dir, error) && !fs::is_directory(a.frames_dir, error)) {
+            throw ToolError(a.frames_dir + ": not a folder");
+        }
+    }
+    if (to_folder) {
+        std::error_code error;
+        if (fs::exists(a.output, error) && !fs::is_directory(a.output, error)) {
+            throw ToolError(a.output + ": not a folder");
+        }
+    }
     PrepareOutputFiles();
     if (to_folder) MakeFolder(a.output);
     if (!a.frames_dir.empty()) MakeFolder(a.frames_dir);
@@ -322,7 +376,13 @@ void Run(const RenderArgs& a) {
     }
     const int total = static_cast<int>(jobs.size());
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int threads = std::min(total, a.jobs > 0 ? a.jobs : cores);
+    // Each drawing rendered holds its frames and a screen image while it is written.
+    const ScreenSize shown = ApplyOrientation(settings.target.screen, settings.target.portrait);
+    const std::size_t frames = settings.target.animation_on ? kMaxFrames : 1;
+    const std::size_t held = std::max<std::size_t>(1, std::size_t{shown.width} * shown.height) *
+                             (frames + 2 * sizeof(Rgb));
+    const int memory_jobs = static_cast<int>(std::max<std::size_t>(1, kJobsMemory / held));
+    const int threads = std::min({total, a.jobs > 0 ? a.jobs : cores, memory_jobs});
     Progress progress(total, isatty(STDERR_FILENO) == 1);
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
@@ -359,12 +419,13 @@ void AddRenderCommand(CLI::App& app) {
     render->add_option("--colour,--color", a->colour, "Colour depth requested: bw, gray or color")
         ->check(CLI::IsMember({"bw", "gray", "color"}))
         ->capture_default_str();
-    render->add_option("--fps", a->fps, "Requested frames per second, 0 for the default of 12")
+    render->add_option("--fps", a->fps, "Requested frames per second (at most 30), 0 for the default of 12")
+        ->check(WholeNumber(0, 30))
         ->capture_default_str();
     render->add_flag("--no-animation", a->no_animation, "Animation off: one frame");
     render->add_option("--format", a->format, "png, gif or json (default: from the output name)")
         ->check(CLI::IsMember({"png", "gif", "json"}));
-    render->add_option("--frames", a->frames_dir, "Also write every frame as numbered PNGs here");
+    render->add_option("--frames", a->frames_dir, "Also write every frame as numbered PNGs into this folder");
     render->add_flag("--frame-only", a->frame_only,
                      "PNG of the frame alone (stride x height) instead of the whole screen");
     render->add_option("--scale", a->scale, "Enlarge by whole pixels")

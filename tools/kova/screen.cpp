@@ -25,6 +25,7 @@ Decoded DecodeForScreen(const std::vector<uint8_t>& bytes, const ScreenSettings&
     settings.animation_on = s.animation_on;
     settings.frame_rate = s.fps;
     settings.timer_delay = kDefaultTimerDelay;
+    settings.first_frame_only = s.first_frame_only;
 
     Decoded d{static_cast<int>(bytes.size()), {}, {}, {}, {}};
     d.outcome = DecodeDrawing(settings, d.table);

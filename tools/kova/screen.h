@@ -18,6 +18,7 @@ struct ScreenSettings {
     int colour_request;           // 1 black and white, 3 grey, 5 full colour
     int fps;                      // 0 stands for 12
     bool animation_on;
+    bool first_frame_only = false;  // frame 0 alone is decoded; the others are not to be used
 };
 
 struct Decoded {

@@ -135,10 +135,10 @@ std::vector<Target> Targets() {
 const Depth kDepths[] = {{1, "BLACK/WHITE"}, {3, "2-BIT GRAY"}, {5, "FULL COLOR"}};
 
 // The screen as the viewer shows it at the first paint: the target in light grey with frame 0
-// copied over it.
+// copied over it. Only frame 0 is shown, so only frame 0 is drawn.
 FrameImage Screen(const std::vector<uint8_t>& bytes, const Target& target, const Depth& depth,
                   const std::string& path) {
-    const ScreenSettings settings{target.screen, target.portrait, depth.colour_request, 0, true};
+    const ScreenSettings settings{target.screen, target.portrait, depth.colour_request, 0, true, true};
     const Decoded d = DecodeForScreen(bytes, settings, path);
     FrameImage screen = EmptyScreen(d);
     ShowFrame(screen, d, 0);
@@ -207,10 +207,7 @@ void AddSheetCommand(CLI::App& app) {
         ->capture_default_str();
     sheet->callback([a] {
         RefuseOutputOverInput({a->input}, {a->output});
-        const FrameImage image = ContactSheet(ReadDrawingFile(a->input), a->input);
-        const std::vector<uint8_t> png = EncodePng(Enlarge(image, a->scale));
-        if (png.empty()) throw ToolError(a->output + ": the PNG encoder failed");
-        WriteOutputFile(a->output, png);
+        WritePngFile(a->output, ContactSheet(ReadDrawingFile(a->input), a->input), a->scale);
     });
 }
 

@@ -4,6 +4,7 @@
 'use strict';
 
 const FILE_LIMIT = 1024;              // the viewer reads drawings of at most this many bytes
+const TEXT_LIMIT = 1 << 20;           // kova compile reads texts of at most this many bytes
 const PRESETS = [[40, 32], [80, 64], [160, 120], [160, 160], [320, 240]];
 const USER_DEFINE = 5;
 const SCREEN_GREY = 'rgb(170, 170, 170)';
@@ -28,6 +29,8 @@ const state = {
   frames: [],               // one ImageData a frame
   frame: 0,                 // index of the frame shown
   screen: { width: 160, height: 120 },
+  // The last drawing that decoded, as the page shows it: a failure shows it again.
+  shown: null,              // { name, bytes, text, textName }
 };
 
 // ---- The worker ----------------------------------------------------------------------------
@@ -55,6 +58,7 @@ const runner = {
       this.start();
     }
     this.busy = true;
+    this.request = request;
     request.id = ++this.last;
     request.settings = decodeSettings();
     setBusy(true);
@@ -136,16 +140,26 @@ function handleReply(reply) {
       showByteCount(reply.bytes.length);
       break;
     case 'error':
-      markError(reply.error);
+      if (runner.request.openedText) {
+        // A text file that does not compile is refused as kova compile refuses it, and the page
+        // shows the last drawing that decoded again.
+        const e = reply.error;
+        showMessage(`${runner.request.openedText}:${e.line ? `${e.line}:${e.column}: ` : ' '}${e.message}`);
+        showLastDrawing();
+      } else {
+        markError(reply.error);
+      }
       break;
     case 'screen':
       showFrames(null, reply);
       break;
     case 'decoded':
       showFrames(reply.result);
+      state.shown = { name: state.name, bytes: state.bytes, text: source.value };
       break;
     case 'refused':
       showMessage(reply.message);
+      showLastDrawing();
       break;
     case 'imported':
       setSource(reply.text);
@@ -155,6 +169,8 @@ function handleReply(reply) {
       break;
     case 'failed':
       showMessage(`${state.name || 'The drawing'} could not be decoded: ${reply.message}`);
+      // An edit that compiled but could not be decoded keeps its text for the next edit.
+      showLastDrawing(runner.request.text === undefined || Boolean(runner.request.openedText));
       break;
     default:
       break;
@@ -168,13 +184,19 @@ async function openFile(file) {
   if (!file) return;
   if (/\.svg$/i.test(file.name)) return importSvgFile(file);
   const isText = /\.kvt$/i.test(file.name);
+  if (isText && file.size > TEXT_LIMIT) {
+    // Refused before it is read, as kova compile refuses it: the page stays as it was.
+    showMessage(`${file.name}: larger than the ${TEXT_LIMIT}-byte (1 MB) limit of a drawing text`);
+    return;
+  }
+  if (!isText && file.size === 0) {
+    // An empty file is no drawing: it would show as an empty white one without a word.
+    showMessage(`Cannot open ${file.name}: the file is empty`);
+    return;
+  }
   if (!isText && file.size > FILE_LIMIT) {
-    // Refused as the desktop viewer refuses it, in its words: nothing is decoded and no frame
-    // is shown.
-    setName(file.name);
-    state.bytes = null;
-    $('file-size').textContent = String(file.size);
-    clearFrames();
+    // Refused as the desktop viewer refuses it, in its words; the last drawing that decoded
+    // stays on show, under its own name.
     runner.send({ tooLarge: file.name });
     return;
   }
@@ -191,7 +213,7 @@ async function openFile(file) {
     showState();
   }
   if (isText) {
-    openText(file.name.replace(/\.kvt$/i, '.kva'), new TextDecoder().decode(data));
+    openText(file.name.replace(/\.kvt$/i, '.kva'), new TextDecoder().decode(data), file.name);
   } else {
     openBytes(file.name, data);
   }
@@ -252,17 +274,43 @@ function openBytes(name, bytes) {
   runner.send({ bytes, decompile: true, name });
 }
 
-function openText(name, text) {
+function openText(name, text, fileName) {
   setName(name);
   setSource(text);
   markError(null);
-  runner.send({ text });
+  runner.send({ text, openedText: fileName });
 }
 
 function setName(name) {
   state.name = name;
   $('file-name').textContent = name;
   state.frame = 0;
+}
+
+// After a failure: the last drawing that decoded, its name, size and (unless told otherwise) its
+// text, or the empty page.
+function showLastDrawing(restoreText = true) {
+  const shown = state.shown;
+  if (!shown) {
+    setName('');
+    $('file-name').textContent = 'No drawing open: drop a .kva file anywhere, or choose one';
+    state.bytes = null;
+    $('file-size').textContent = '0';
+    clearFrames();
+    showByteCount(0);
+    return;
+  }
+  const frame = state.frame;
+  setName(shown.name);
+  state.frame = frame;
+  state.bytes = shown.bytes;
+  $('file-size').textContent = String(shown.bytes ? shown.bytes.length : 0);
+  showByteCount(shown.bytes ? shown.bytes.length : 0);
+  if (restoreText && source.value !== shown.text) {
+    setSource(shown.text);
+    markError(null);
+    showEditorStatus('', false);
+  }
 }
 
 function decodeAgain() {
@@ -325,8 +373,10 @@ function paint() {
   const r = state.result;
   const frameWidth = r && state.frames.length ? r.stride : 0;
   const frameHeight = r && state.frames.length ? r.drawingHeight : 0;
-  const width = Math.max(state.screen.width, frameWidth, 1);
-  const height = Math.max(state.screen.height, frameHeight, 1);
+  // The canvas is the target screen: a frame wider than it (its stride) is cut to it, as the
+  // desktop viewer and kova render show it.
+  const width = Math.max(state.screen.width, 1);
+  const height = Math.max(state.screen.height, 1);
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
@@ -349,6 +399,9 @@ function paint() {
   canvas.dataset.frames = String(state.frames.length);
   const count = state.frames.length;
   $('frame-counter').textContent = `Frame ${count ? state.frame + 1 : 0} / ${count}`;
+  // Assistive technology hears the frame only when the user stops on one, never while it plays.
+  const announce = state.paused ? $('frame-counter').textContent : '';
+  if ($('frame-announce').textContent !== announce) $('frame-announce').textContent = announce;
   const play = $('play');
   play.textContent = state.paused ? '▶︎' : '❚❚';
   play.setAttribute('aria-label', state.paused ? 'Play' : 'Pause');
@@ -564,6 +617,7 @@ onTyped($('frame-rate'), (text) => {
   return true;
 });
 
+$('open-file').addEventListener('click', () => $('file-input').click());
 $('file-input').addEventListener('change', (event) => {
   openFile(event.target.files[0]);
   event.target.value = '';
@@ -603,7 +657,13 @@ $('message-close').addEventListener('click', hideMessage);
 
 document.addEventListener('keydown', (event) => {
   const target = event.target;
-  if (target.closest && target.closest('textarea, input[type="text"], select')) return;
+  if (event.key === 'Escape' && !$('message').hidden) {
+    hideMessage();
+    return;
+  }
+  // A form control that has the focus keeps its own keys: arrows move a radio or the slider,
+  // Space presses a button or checks a radio.
+  if (target.closest && target.closest('input, textarea, select, button')) return;
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   const keys = {
     ' ': () => setPaused(!state.paused),

@@ -142,13 +142,13 @@ describe('opening drawings', () => {
         buffer: Buffer.alloc(size) });
       await settle(page);
       assert.equal(await page.isVisible('#message'), refused, name);
-      assert.equal(await text(page, '#file-size'), String(size));
+      // A refused file is not decoded: the drawing before stays, under its own name and size.
+      assert.equal(await text(page, '#file-size'), refused ? '67' : String(size));
       if (refused) {
         assert.equal(native.status, 1);
         assert.equal(await text(page, '#message-text'), native.stderr.trim().replace(/^kova: /, ''));
-        // Nothing is decoded and no frame of the drawing before is shown.
-        assert.equal((await canvasState(page)).frames, 0);
-        assert.equal(await text(page, '#drawing-size'), 'N/A');
+        assert.equal(await text(page, '#file-name'), 'clock.kva');
+        assert.equal((await canvasState(page)).frames, 24);
         await page.click('#message-close');
         assert.equal(await page.isVisible('#message'), false);
       } else {

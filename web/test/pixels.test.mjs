@@ -91,13 +91,15 @@ describe('the canvas shows the frames of kova render', () => {
       for (const drawing of galleryNames) {
         const dir = join(session.folder.path, `${c.name.replace(/\W+/g, '_')}-${drawing}`);
         const args = renderArgs(c, drawing, dir);
-        kovaOrFail([...args, '-o', join(dir, 'first.png'), '--frame-only', '--frames', dir]);
+        // The screen as kova render shows it, every frame centred on the grey target and cut
+        // to it: the canvas is that screen, pixel for pixel.
+        kovaOrFail([...args, '-o', join(dir, 'first.png'), '--frames', dir]);
         kovaOrFail([...args, '-o', join(dir, 'geometry.json')]);
         const geometry = JSON.parse(readFileSync(join(dir, 'geometry.json'), 'utf8'));
         const files = readdirSync(dir).filter((f) => f.startsWith(`${drawing}-`)).sort();
         const expected = files.map((f) => readPng(join(dir, f)));
         const { width: frameWidth, height: frameHeight } = expected[0];
-        assert.equal(frameWidth, geometry.stride);
+        assert.deepEqual([frameWidth, frameHeight], geometry.screen);
 
         const shown = await showEveryFrame(page, drawing, frameWidth, frameHeight);
         assert.equal(shown.count, expected.length, `${drawing}: frame count`);
@@ -111,8 +113,8 @@ describe('the canvas shows the frames of kova render', () => {
         const mismatch = shown.hashes.findIndex((h, k) => h !== sha256(expected[k].rgba));
         const canvas = await canvasState(page);
         const [screenWidth, screenHeight] = geometry.screen;
-        assert.equal(canvas.width, Math.max(screenWidth, frameWidth));
-        assert.equal(canvas.height, Math.max(screenHeight, frameHeight));
+        assert.equal(canvas.width, screenWidth);
+        assert.equal(canvas.height, screenHeight);
         const rgba = Buffer.from(canvas.rgba, 'base64');
         const left = Math.trunc((canvas.width - frameWidth) / 2);
         const top = Math.trunc((canvas.height - frameHeight) / 2);
@@ -125,17 +127,6 @@ describe('the canvas shows the frames of kova render', () => {
           assert.fail(`${drawing}, frame ${mismatch}: ` + firstDifference(
             crop(bad, canvas.width, left, top, frameWidth, frameHeight), expected[mismatch].rgba,
             frameWidth));
-        }
-        // The target screen around the frame is light grey.
-        const screenLeft = Math.trunc((canvas.width - screenWidth) / 2);
-        const screenTop = Math.trunc((canvas.height - screenHeight) / 2);
-        for (let y = screenTop; y < screenTop + screenHeight; y++) {
-          for (let x = screenLeft; x < screenLeft + screenWidth; x++) {
-            if (x >= left && x < left + frameWidth && y >= top && y < top + frameHeight) continue;
-            const p = (y * canvas.width + x) * 4;
-            assert.deepEqual([...rgba.subarray(p, p + 4)], [170, 170, 170, 255],
-              `${drawing}: screen pixel (${x}, ${y})`);
-          }
         }
       }
       assert.deepEqual(page.errors, []);

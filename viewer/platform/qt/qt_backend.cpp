@@ -7,6 +7,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QImage>
@@ -65,6 +67,29 @@ int TextRoom(const QLineEdit& edit) {
     const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
     const QMargins margins = edit.textMargins();
     return contents.width() - margins.left() - margins.right() - 2 * 2 - 2;
+}
+
+// The platform's own face for the dialog's texts, at a size near the one the template's units were
+// made for: 11 pixels, or less for a face whose lines, or radio buttons, are taller than they are
+// at that size in the face the dialog was designed in (DejaVu Sans: 13 and 19 pixels), since the
+// template's rows are that tall. A monospaced answer is a font-matching fallback, not a
+// desktop's face: sans-serif then.
+QFont DialogFace(QFont face) {
+    if (QFontInfo(face).fixedPitch()) {
+        face.setFamilies({"DejaVu Sans", "Liberation Sans"});
+        face.setStyleHint(QFont::SansSerif);
+    }
+    constexpr int kLineHeight = 13;
+    constexpr int kRadioHeight = 19;
+    QRadioButton probe(QStringLiteral("0"));
+    int size = 11;
+    for (; size > 8; --size) {
+        face.setPixelSize(size);
+        probe.setFont(face);
+        if (QFontMetrics(face).height() <= kLineHeight && probe.sizeHint().height() <= kRadioHeight) break;
+    }
+    face.setPixelSize(size);
+    return face;
 }
 
 // The pixel size of a face asked for by its character cell: a sans-serif face's em is about 0.9
@@ -212,10 +237,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, DialogEvents& event
       events_(events),
       backend_(backend) {
     setWindowTitle(QString::fromUtf8(dialog.caption));
-    // The platform's own face, at a size near the one the template's units were made for.
-    QFont face = font();
-    face.setPixelSize(11);
-    setFont(face);
+    setFont(DialogFace(font()));
     const PixelBox client = DialogUnitsToPixels(0, 0, dialog.width, dialog.height);
     setFixedSize(client.width, client.height);
 
