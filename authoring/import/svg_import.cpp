@@ -266,9 +266,14 @@ private:
             if (stroke && !thin) AddWideStroke(shape, stroke_colour);
             return;
         }
-        if (fill) AddFill(shape, fill_colour, thin ? stroke_colour : -1, thin ? pen : 0);
+        // A thin stroke around closed subpaths is the fill's own outline, drawn by its pen; one
+        // along an open subpath has no closing edge, so it is drawn by itself.
+        const bool closed = std::all_of(shape.outlines.begin(), shape.outlines.end(),
+                                        [](const Outline& o) { return o.closed; });
+        const bool outlined = thin && fill && closed;
+        if (fill) AddFill(shape, fill_colour, outlined ? stroke_colour : -1, outlined ? pen : 0);
         if (stroke && !thin) AddWideStroke(shape, stroke_colour);
-        if (stroke && thin && !fill) {
+        if (stroke && thin && !outlined) {
             for (const Outline& outline : shape.outlines) {
                 DrawItem item;
                 item.kind = DrawItem::Line;

@@ -34,7 +34,8 @@ const std::set<std::string>& InheritedProperties() {
 const std::set<std::string>& KnownProperties() {
     static const std::set<std::string> names = {
         "fill", "fill-opacity", "fill-rule", "stroke", "stroke-opacity", "stroke-width", "visibility",
-        "color", "opacity", "display", "stop-color", "stop-opacity", "filter", "mask", "clip-path"};
+        "color", "opacity", "display", "stop-color", "stop-opacity", "filter", "mask", "clip-path",
+        "stroke-dasharray", "marker", "marker-start", "marker-mid", "marker-end"};
     return names;
 }
 
@@ -270,6 +271,10 @@ private:
         if (own.count("filter") && Trim(own["filter"]) != "none") Note("filters left out");
         if (own.count("mask") && Trim(own["mask"]) != "none") Note("masks left out");
         if (own.count("clip-path") && Trim(own["clip-path"]) != "none") Note("clip paths left out");
+        if (own.count("stroke-dasharray") && Trim(own["stroke-dasharray"]) != "none") Note("dash patterns drawn solid");
+        for (const char* marker : {"marker", "marker-start", "marker-mid", "marker-end"}) {
+            if (own.count(marker) && Trim(own[marker]) != "none") Note("markers left out");
+        }
 
         Matrix m = ctm;
         if (!is_root) {

@@ -146,6 +146,16 @@ TEST(ImportMapping, StrokesTakeTheNearestPenOrBecomeFilledOutlines) {
     ASSERT_EQ(thin.size(), 1u);
     EXPECT_TRUE(Has(thin[0], "width_class=2")) << thin[0];
     EXPECT_FALSE(Has(thin[0], "filled=1")) << thin[0];
+    // Around a closed fill a thin stroke is the fill's own pen; along an open one it is drawn by
+    // itself, without the closing edge.
+    const auto closed = Elements(Import("<path d='M10 10 L90 10 L50 90 Z' fill='red' stroke='black' stroke-width='2'/>").text);
+    ASSERT_EQ(closed.size(), 1u);
+    // The only colours are the header's defaults.
+    EXPECT_EQ(closed[0], "Stroke filled=1 width_class=2 points=(13, 113) (113, 113) (63, 13) (13, 113)");
+    const auto open = Elements(Import("<path d='M10 10 L90 10 L50 90' fill='red' stroke='black' stroke-width='2'/>").text);
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0], "Stroke filled=1 width_class=0 points=(13, 113) (113, 113) (63, 13) (13, 113)");
+    EXPECT_EQ(open[1], "Stroke width_class=2 points=(13, 113) (113, 113) (63, 13)");
     const auto wide = Elements(Import("<path d='M10 50 L90 50' stroke='black' stroke-width='10' fill='none'/>").text);
     ASSERT_EQ(wide.size(), 1u);
     // A band 10 units high, from grid y 56.7 to 69.3 and from 12.6 to 113.4 across: the offset to
@@ -162,9 +172,10 @@ TEST(ImportMapping, GradientsBecomeTheirAverageColourAndUseDrawsACopy) {
         "<symbol id='s'><rect x='0' y='0' width='10' height='10'/></symbol></defs>"
         "<rect x='10' y='10' width='80' height='30' fill='url(#b)'/>"
         "<use href='#s' x='20' y='60'/><use href='#s' x='60' y='60'/>"
-        "<text x='1' y='1'>left out</text>");
+        "<text x='1' y='1'>left out</text>"
+        "<path d='M1 1L9 9' stroke='red' stroke-dasharray='2 1' style='marker-end:url(#m)'/>");
     const auto lines = Elements(r.text);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     // Red, red and blue average to (170, 0, 85): levels 2, 0, 1.
     EXPECT_TRUE(Has(lines[0], "fill_colour=33")) << lines[0];
     // The copies stand 40 units apart: 50.4 steps. The second, only moved, is an Instance of the
@@ -179,6 +190,8 @@ TEST(ImportMapping, GradientsBecomeTheirAverageColourAndUseDrawsACopy) {
     EXPECT_TRUE(Has(report, "gradients drawn in their average colour (1)")) << report;
     EXPECT_TRUE(Has(report, "<text> elements left out (1)")) << report;
     EXPECT_TRUE(Has(report, "<use> drawn as a copy of what it refers to (2)")) << report;
+    EXPECT_TRUE(Has(report, "dash patterns drawn solid (1)")) << report;
+    EXPECT_TRUE(Has(report, "markers left out (1)")) << report;
     // The report is in the text as comments.
     EXPECT_TRUE(Has(r.text, "# <text> elements left out (1)\n")) << r.text;
 }
