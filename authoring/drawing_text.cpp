@@ -1,6 +1,7 @@
 #include "drawing_text.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "drawing_json.h"
@@ -436,7 +437,9 @@ void CheckReadsBack(const std::vector<uint8_t>& bytes, const DrawingHeader& head
     DrawingHeader parsed{};
     parsed.styled = 1;
     ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), parsed, &report);
+    const auto parse_state = std::make_unique<DecoderState>();
+    InitDecoderState(*parse_state);
+    ParseDrawing(*parse_state, bytes.data(), static_cast<uint16_t>(bytes.size()), parsed, &report);
     DrawingHeader expected = header;
     expected.styled = 1;
     if (HeaderJson(parsed) != HeaderJson(expected)) {
@@ -799,7 +802,9 @@ Decompiled DecompileDrawing(const std::vector<uint8_t>& bytes, const std::string
     DrawingHeader header{};
     header.styled = 1;
     ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+    const auto parse_state = std::make_unique<DecoderState>();
+    InitDecoderState(*parse_state);
+    ParseDrawing(*parse_state, bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
     bool whole = true;
     if (report.result != 0) {
         result.warnings.push_back("the element arena ran out after " + std::to_string(report.linked) +

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,16 @@ std::vector<uint8_t> ReadDrawing(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A decode's state up to the frame table, as the viewer's decode driver sets it up.
+// A decode's state up to the frame table, as the viewer's decode driver sets it up: the decoder
+// state with its paint log and surface buffers.
 struct Prepared {
     DrawingHeader header{};
     RenderOptions options{{1, 3, 4, 7}, 3, 3, 21, 0, 0};
     RenderContext context{};
     std::vector<uint8_t> buffer;
+    std::unique_ptr<DecoderState> state = std::make_unique<DecoderState>();
+    std::unique_ptr<uint8_t[]> paint_log{new uint8_t[PaintLogBytes()]};
+    std::unique_ptr<uint8_t[]> surface;
 };
 
 void Prepare(const Case& c, Prepared& p) {
@@ -72,15 +77,22 @@ void Prepare(const Case& c, Prepared& p) {
     std::copy(c.bytes.begin(), c.bytes.end(), p.buffer.begin());
     uint16_t width = c.width;
     uint16_t height = c.height;
-    PrepareDrawing(p.buffer.data(), static_cast<uint16_t>(c.bytes.size()), 1, width, height, p.header);
+    InitDecoderState(*p.state);
+    AttachPaintLog(*p.state, p.paint_log.get(), PaintLogBytes());
+    PrepareDrawing(*p.state, p.buffer.data(), static_cast<uint16_t>(c.bytes.size()), 1, width, height,
+                   p.header);
     p.options.colour_request = c.colour_request;
     SetPenOptions(p.options, width, height);
     p.context = {};
     p.context.styled = 1;
     p.context.options = &p.options;
     p.context.header = &p.header;
+    p.context.state = p.state.get();
     SetupRenderContext(p.context, height, c.colour_request);
     p.context.frame_count = c.frames;
+    const size_t surface_bytes = SurfaceBufferBytes(p.context);
+    p.surface.reset(new uint8_t[surface_bytes]);
+    AttachSurfaceBuffers(*p.state, p.context, p.surface.get(), surface_bytes);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -166,15 +178,56 @@ std::vector<std::filesystem::path> DrawingsIn(const char* folder) {
 void BM_Parse(benchmark::State& state) {
     const std::vector<uint8_t> bytes =
         ReadDrawing(std::filesystem::path(KOVA_EXAMPLES_DIR) / "stroke-and-circle.kva");
+    const auto state_record = std::make_unique<DecoderState>();
+    InitDecoderState(*state_record);
     for (auto _ : state) {
         DrawingHeader header{};
         header.styled = 1;
-        benchmark::DoNotOptimize(ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header));
+        benchmark::DoNotOptimize(
+            ParseDrawing(*state_record, bytes.data(), static_cast<uint16_t>(bytes.size()), header));
     }
+}
+
+// The slowest drawing's whole decode through the player at 320 x 240, 60 frames, 6 bits a pixel,
+// with its frames 1 and up drawn by `jobs` threads.
+std::map<int, double>& ThreadTimes() {
+    static std::map<int, double> times;
+    return times;
+}
+
+void BM_Threads(benchmark::State& state, const std::vector<uint8_t>& bytes, int jobs) {
+    FileBuffer file{};
+    std::copy(bytes.begin(), bytes.end(), file.data);
+    file.length = static_cast<int>(bytes.size());
+    DecodeSettings settings{};
+    settings.file = &file;
+    settings.screen = {320, 240};
+    settings.options = {{1, 3, 4, 7}, 3, 3, 21, 4, 0};
+    settings.animation_on = true;
+    settings.frame_rate = 30;
+    settings.timer_delay = kDefaultTimerDelay;
+    settings.jobs = jobs;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        FrameTable table;
+        const DecodeOutcome outcome = DecodeDrawing(settings, table);
+        benchmark::DoNotOptimize(outcome.installed);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    ThreadTimes()[jobs] = seconds / static_cast<double>(state.iterations());
+    state.counters["ms"] = ThreadTimes()[jobs] * 1e3;
 }
 
 void RegisterCases() {
     benchmark::RegisterBenchmark("Parse", BM_Parse);
+    static std::vector<uint8_t> worst =
+        ReadDrawing(std::filesystem::path(KOVA_WORST_DIR) / "distinct-arcs.kva");
+    for (int jobs : {1, 2, 4, 8}) {
+        benchmark::RegisterBenchmark(("Threads/worst/distinct-arcs/" + std::to_string(jobs)).c_str(),
+                                     BM_Threads, worst, jobs)
+            ->Unit(benchmark::kMillisecond)->MinTime(0.05)->UseRealTime();
+    }
     static std::vector<Case> cases;  // registered benchmarks refer to their case
     const std::pair<uint16_t, uint16_t> sizes[] = {{160, 120}, {320, 240}};
     const int frame_counts[] = {24, 60};
@@ -225,6 +278,12 @@ void PrintTable() {
         std::printf("| %s | %.2f | %.1f | %.2f | %.2f | %.1f | %.1f | %.1f |\n", drawing.c_str(),
                     a.decode * 1e3, a.decode / a.floor, b.floor * 1e3, b.decode * 1e3,
                     b.decode / b.floor, b.convert / b.floor, worst * 1e3);
+    }
+    if (!ThreadTimes().empty()) {
+        std::printf("\n| threads | worst/distinct-arcs, 320x240, 60 frames: wall ms | x one thread |\n");
+        std::printf("|---:|---:|---:|\n");
+        const double one = ThreadTimes().begin()->second;
+        for (const auto& [jobs, t] : ThreadTimes()) std::printf("| %d | %.1f | %.2f |\n", jobs, t * 1e3, t / one);
     }
 }
 

@@ -1,9 +1,11 @@
-// Kova line drawing decoder: the records a caller exchanges with the decoder and its three entry
-// points. A decode runs PrepareDrawing, then SetupRenderContext, then RenderFrames, on one thread;
-// the decoder's module state is thread_local, so separate threads may decode separate drawings.
+// Kova line drawing decoder: the records a caller exchanges with the decoder and its entry points.
+// A decode runs PrepareDrawing, then SetupRenderContext, then RenderFrames (or RenderFrame for one
+// frame at a time). Everything a decode remembers lives in the DecoderState the caller owns
+// (decoder_state.h) and in buffers the caller gives it; the decoder keeps no state of its own and
+// takes nothing from the heap, so separate states may decode on separate threads.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace kova {
@@ -206,6 +208,12 @@ struct DirtyRect {
     int16_t bottom;
 };
 
+}  // namespace kova
+
+#include "decoder_state.h"  // the state record, which holds the records above
+
+namespace kova {
+
 struct FrameSlot {
     DirtyRect dirty;
     uint8_t* pixels;              // frame_size bytes, allocated and zero-filled by the caller
@@ -235,23 +243,80 @@ struct RenderContext {
     int32_t background;           // 6-bit colour
     int32_t mono_ink;             // colour of set pixels of a 1-bit frame
     uint8_t anim_flags;           // AnimFlag bits
-    // Optional. Read before each frame after the first: once it holds true, no later frame is
-    // drawn and those frames are left as they are (a superseded decode, or one whose caller
-    // uses frame 0 alone). Frame 0 is always drawn whole; the frames drawn are unchanged.
-    const std::atomic<bool>* stop;
+    DecoderState* state;          // the decode's state, never null while drawing
+    int32_t first_slot;           // the frame number of frames[0]: 0 but while RenderFrame draws
 };
 
-// Parses the drawing, fits width and height to its aspect ratio (written back) and maps every
-// element to pixels of the fitted target. The element list stays valid until the next call on
-// the same thread. Always returns 0.
-int16_t PrepareDrawing(const uint8_t* data, uint16_t length, uint8_t styled, uint16_t& width,
-                       uint16_t& height, DrawingHeader& header_out);
+// The slot of the frame being drawn.
+inline FrameSlot& CurrentSlot(const RenderContext& context) {
+    return context.frames[context.current_frame - context.first_slot];
+}
+
+// Sets every field of a state to its starting value; a state is set up once before its first use.
+void InitDecoderState(DecoderState& state);
+
+// Parses the drawing into the state's arena, fits width and height to its aspect ratio (written
+// back) and maps every element to pixels of the fitted target. The element list stays valid until
+// the next call with the same state. Always returns 0.
+int16_t PrepareDrawing(DecoderState& state, const uint8_t* data, uint16_t length, uint8_t styled,
+                       uint16_t& width, uint16_t& height, DrawingHeader& header_out);
 
 // Fixes width, stride, bits per pixel and frame size for the fitted height and reports the
 // animation features the drawing uses. Always returns 0.
 int32_t SetupRenderContext(RenderContext& context, int32_t height, int32_t colour_request);
 
-// Draws every frame of the frame table and its dirty rectangle. Always returns 0.
+// Masked groups of the prepared drawing that may be drawn one inside another: each level needs
+// two whole-surface masks. Every recursion of a walk moves on along the list, so no masked group
+// is ever drawn inside itself, and their number bounds the nesting.
+int32_t MaskedGroupLevels(const DrawingHeader& header);
+
+// Bytes of the surface buffers a decode of the context's surface (stride and height, after
+// SetupRenderContext) and drawing needs: coverage rows, box masks, flood seeds, fill masks, and
+// two masks for each masked-group level.
+size_t SurfaceBufferBytes(const RenderContext& context);
+
+// Gives the state the caller's surface buffers of SurfaceBufferBytes(context) bytes or more;
+// false (and nothing attached) when bytes is null or size is smaller.
+bool AttachSurfaceBuffers(DecoderState& state, const RenderContext& context, void* bytes, size_t size);
+
+// Bytes of the optional paint log, which lets a frame paint each of the point lists that nested
+// groups paint over and over once. Without it every paint is painted at once: the same frames.
+size_t PaintLogBytes();
+
+// Gives the state the caller's paint log memory (null detaches it); false when size is too small.
+bool AttachPaintLog(DecoderState& state, void* bytes, size_t size);
+
+// Draws every frame of the frame table and its dirty rectangle. Returns 0, or -1 (drawing nothing)
+// when the context has no state or its surface buffers are missing or too small.
 int32_t RenderFrames(RenderContext& context);
+
+// Draws frame `frame` alone into pixels (frame_size bytes) and sets its dirty rectangle as the
+// frame table gives it (the union pass included). prefix is a second buffer of frame_size bytes
+// that frame 0 fills (the static content copied at the first Animation element) and later frames
+// start from; it must stay unchanged between the calls. The frames are exactly those of
+// RenderFrames; drawn in order 0, 1, 2, ... each costs one frame's walk, a frame out of order
+// replays the frames before it. Returns 0, -1 as RenderFrames, or -2 for a frame outside
+// 0 .. frame_count - 1 or frame 0 not drawn first.
+int32_t RenderFrame(RenderContext& context, int32_t frame, uint8_t* pixels, DirtyRect& dirty,
+                    uint8_t* prefix);
+
+// The union pass: from the last frame down to frame 1, frame i's rectangle grows to cover frame
+// i - 1's as it stood before, clamped to the surface: what a player repaints stepping from frame
+// i - 1 to i.
+void UnionDirtyRects(RenderContext& context);
+
+// One step of the union pass: rect grows to cover before, clamped to the surface.
+void UnionDirtyRect(const RenderContext& context, DirtyRect& rect, const DirtyRect& before);
+
+// Readies another state (its own surface buffers and paint log attached) to draw frames from
+// `frame` on of the drawing whose frame 0 first drew with RenderFrame, so that later frames can be
+// drawn on other threads, each state with its own budget and paint log. Its frames start with
+// what frame 0 left for frame 1; each is exact when that is what the frame before it left too
+// (FrameCarry, compare with the state's frames after the frame before), which the caller checks.
+// The prepared drawing and the prefix buffer are shared and only read.
+void StartLaterFrames(DecoderState& state, const DecoderState& first, int32_t frame);
+
+// What the frames of the last RenderFrames call (or the RenderFrame calls since frame 0) charged.
+const DecodeWork& LastDecodeWork(const DecoderState& state);
 
 }  // namespace kova

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ inline bool ParsesWhole(const std::vector<uint8_t>& bytes) {
     DrawingHeader header{};
     header.styled = 1;
     ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+    const auto parse_state = std::make_unique<DecoderState>();
+    InitDecoderState(*parse_state);
+    ParseDrawing(*parse_state, bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
     return report.result == 0 && !report.dropped_last;
 }
 

@@ -145,12 +145,15 @@ struct DecodeSettings {
     bool animation_on;
     int frame_rate;               // requested rate, 0 for the default of 12
     int timer_delay;              // current frame timer period in milliseconds
-    // Optional: a decode that a newer one supersedes. Once it holds true no later frame is
+    // Optional: a decode that a newer one supersedes. Once it holds true no further frame is
     // drawn, nothing is installed and table keeps the previous frames.
     const std::atomic<bool>* cancel = nullptr;
     // Only frame 0 is drawn, for a caller that shows nothing else; the later frames of the table
-    // hold the background. Frame 0 is the very frame of a whole decode.
+    // are not drawn. Frame 0 is the very frame of a whole decode.
     bool first_frame_only = false;
+    // Threads that draw frames 1 and up once frame 0 is drawn: 1 draws them all on the calling
+    // thread, 0 takes one for each processor. The frames are the same either way.
+    int jobs = 1;
 };
 
 // What a decode leaves. The fields down to plan are valid after every decode; the frame fields
@@ -168,6 +171,7 @@ struct DecodeOutcome {
     int bits_per_pixel;
     int background;               // 6-bit colour
     int mono_ink;                 // 6-bit colour of set pixels of 1-bit frames
+    DecodeWork work;              // what the frames charged to their work budgets
 };
 
 // One decode of settings.file for the target of settings. The new frame table is allocated and

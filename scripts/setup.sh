@@ -27,6 +27,7 @@ if [ "$what" = test ]; then
     emscripten chromium
     # Real art for the SVG import's tests and its agreement benchmark.
     librsvg2-bin tango-icon-theme adwaita-icon-theme
+    gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
   )
   # Node builds the web page and runs its browser tests. Debian's is installed only when there is
   # none, since a newer one from elsewhere would conflict with it.

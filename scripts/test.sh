@@ -24,6 +24,9 @@ CXX=clang++ "$root/scripts/build.sh" "$root/build-sanitize" -DKOVA_WERROR=ON -DK
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$root/scripts/ctest.sh" "$root/build-sanitize"
 
+step "the decoder on an emulated Cortex-M4: frame hashes against the g++ build"
+"$root/embedded/firmware_test.sh" "$root/build"
+
 step "fuzzing: each target for 60 seconds"
 "$root/scripts/fuzz.sh" 60
 

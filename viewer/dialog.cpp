@@ -423,6 +423,7 @@ void CViewerDlg::DecodeDrawing() {
     settings.animation_on = m_nAnimationRadio == 0;
     settings.frame_rate = m_nFrameRate;
     settings.timer_delay = m_nTimerDelay;
+    settings.jobs = 0;  // frames 1 and up on every processor: the same frames, sooner
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_pDecodeCancel = cancel;

@@ -1,4 +1,4 @@
-// The web page's entry points into the player and the text form. The page's worker calls them
+// The web page's entry points into the decoder's C interface, the player and the text form. The page's worker calls them
 // through the module's exported functions and reads the results out of the module's memory: each
 // call leaves its result in storage of this file, valid until the next call of the same kind.
 #include <emscripten/emscripten.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "authoring/authoring.h"
+#include "kova/kova.h"
 #include "player/player.h"
 
 namespace kova {
@@ -65,7 +66,8 @@ extern "C" {
 // Decodes length bytes at data for a target screen, as the desktop viewer decodes them with the
 // same settings (colour_request 1, 3 or 5; frame_rate 0 for the default), and converts every
 // frame, the whole surface, into RGBA: stride x drawing height pixels a frame. Returns the
-// DecodeField values.
+// DecodeField values. The decode goes through the decoder's C interface, with the player's
+// rules for the orientation, the pens and the frame count.
 EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length, int width,
                                                 int height, int portrait, int colour_request,
                                                 int animation_on, int frame_rate) {
@@ -77,48 +79,60 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
         decode_result[kDecodeStatus] = 1;
         return decode_result;
     }
-    static FileBuffer file;
-    std::memset(file.data, 0, sizeof file.data);
-    std::memcpy(file.data, data, static_cast<std::size_t>(length));
-    file.length = length;
+    const ScreenSize screen =
+        ApplyOrientation({static_cast<uint16_t>(width), static_cast<uint16_t>(height)}, portrait != 0);
+    decode_result[kScreenWidth] = screen.width;
+    decode_result[kScreenHeight] = screen.height;
 
-    DecodeSettings settings{};
-    settings.file = &file;
-    settings.screen = {static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-    settings.portrait = portrait != 0;
-    settings.options = RenderOptions{{1, 2, 3, 4}, 3, 3, 21, colour_request, 0};
-    settings.animation_on = animation_on != 0;
-    settings.frame_rate = frame_rate;
-    settings.timer_delay = kDefaultTimerDelay;
-
-    FrameTable table;
-    const DecodeOutcome outcome = DecodeDrawing(settings, table);
-    decode_result[kScreenWidth] = outcome.screen.width;
-    decode_result[kScreenHeight] = outcome.screen.height;
-    decode_result[kDrawingWidth] = outcome.drawing.width;
-    decode_result[kDrawingHeight] = outcome.drawing.height;
-    decode_result[kFrameRate] = outcome.plan.frame_rate;
-    decode_result[kTimerDelay] = outcome.plan.timer_delay;
-    decode_result[kAnimated] = outcome.plan.animated;
-    decode_result[kAnimFlags] = outcome.anim_flags;
-    if (!outcome.installed) {
+    // Prepared once for the fitted size, which fixes the pens, then again with them.
+    std::vector<uint8_t> decoder(kova_decoder_bytes());
+    kova_target target = {screen.width, screen.height, colour_request, 1, {1, 1, 1, 1}, 0};
+    kova_layout layout{};
+    const auto length_bytes = static_cast<size_t>(length);
+    if (kova_prepare(decoder.data(), decoder.size(), data, length_bytes, &target, &layout) != KOVA_OK) {
         decode_result[kDecodeStatus] = 2;
         return decode_result;
     }
-    decode_result[kStride] = outcome.stride;
-    decode_result[kBitsPerPixel] = outcome.bits_per_pixel;
-    decode_result[kFrameCount] = table.count();
+    RenderOptions pens{};
+    SetPenOptions(pens, layout.width, layout.height);
+    for (int i = 0; i < 4; ++i) target.pens[i] = std::clamp(pens.line_width[i], 1, 16);
+    const FramePlan plan = PlanFrames(layout.anim_flags, animation_on != 0, frame_rate, kDefaultTimerDelay);
+    target.frame_count = plan.frame_count;
+    decode_result[kFrameRate] = plan.frame_rate;
+    decode_result[kTimerDelay] = plan.timer_delay;
+    decode_result[kAnimated] = plan.animated;
+    decode_result[kAnimFlags] = layout.anim_flags;
+    std::vector<uint8_t> surface, paint_log(kova_paint_log_bytes()), frames;
+    std::vector<kova_frame> table(static_cast<size_t>(plan.frame_count));
+    int32_t background = 0, mono_ink = 0;
+    bool drawn = kova_prepare(decoder.data(), decoder.size(), data, length_bytes, &target, &layout) == KOVA_OK;
+    decode_result[kDrawingWidth] = layout.width;
+    decode_result[kDrawingHeight] = layout.height;
+    if (drawn) {
+        surface.resize(layout.surface_bytes);
+        frames.resize(static_cast<size_t>(layout.frame_bytes) * table.size());
+        for (size_t k = 0; k < table.size(); ++k) table[k].pixels = frames.data() + k * layout.frame_bytes;
+        drawn = kova_set_up(decoder.data(), surface.data(), surface.size(), paint_log.data(),
+                            paint_log.size()) == KOVA_OK &&
+                kova_render_frames(decoder.data(), table.data(), plan.frame_count) == KOVA_OK &&
+                kova_colours(decoder.data(), &background, &mono_ink) == KOVA_OK;
+    }
+    if (!drawn) {
+        decode_result[kDecodeStatus] = 2;
+        return decode_result;
+    }
+    decode_result[kStride] = layout.stride;
+    decode_result[kBitsPerPixel] = layout.bits_per_pixel;
+    decode_result[kFrameCount] = plan.frame_count;
 
-    const FrameFormat format{outcome.stride, outcome.drawing.height, outcome.bits_per_pixel,
-                             outcome.background, outcome.mono_ink};
-    const DirtyRect whole{0, 0, static_cast<int16_t>(outcome.stride - 1),
-                          static_cast<int16_t>(outcome.drawing.height - 1)};
-    const std::size_t frame_bytes =
-        static_cast<std::size_t>(outcome.stride) * outcome.drawing.height * 4;
-    frame_pixels.resize(frame_bytes * static_cast<std::size_t>(table.count()));
+    const FrameFormat format{layout.stride, layout.height, layout.bits_per_pixel, background, mono_ink};
+    const DirtyRect whole{0, 0, static_cast<int16_t>(layout.stride - 1),
+                          static_cast<int16_t>(layout.height - 1)};
+    const std::size_t frame_bytes = static_cast<std::size_t>(layout.stride) * layout.height * 4;
+    frame_pixels.resize(frame_bytes * table.size());
     uint8_t* out = frame_pixels.data();
-    for (int k = 0; k < table.count(); ++k) {
-        const FrameImage image = ConvertFrame(table.slots()[k].pixels, whole, format);
+    for (const kova_frame& frame : table) {
+        const FrameImage image = ConvertFrame(frame.pixels, whole, format);
         for (const Rgb& pixel : image.pixels) {
             *out++ = pixel.r;
             *out++ = pixel.g;

@@ -131,7 +131,7 @@ DrawingElement AnimatedShape(const RenderContext& context, const AnimationRecord
 
 int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& anim,
                          const StrokeRecord& stroke, Point* out) {
-    const int count = std::min(stroke.point_count, StrokeCopyRoom);
+    const int count = std::min<int32_t>(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return 0;
     const int32_t f = context.current_frame;
     const int32_t frames = context.frame_count;
@@ -194,7 +194,7 @@ const DrawingElement* AnimateGroup(RenderContext& context, const DrawingElement*
     Point ref = {0, 0};
     const DrawingElement* m = first;
     for (unsigned i = 0; i < count; ++i, m = m->next) {
-        if (!m || !ChargeWork(kMemberWork)) return nullptr;
+        if (!m || !ChargeWork(context, kMemberWork)) return nullptr;
         if (i == 0) has_ref = TravelPoint(*m, ref);
         // Only strokes, shapes and instances are animated; other members need no copies.
         if (m->kind != ElementKind::Stroke && m->kind != ElementKind::Shape &&
@@ -220,7 +220,7 @@ const DrawingElement* DrawAnimation(RenderContext& context, const DrawingElement
     const DrawingElement* target = anim.next;
     if (!target) return nullptr;  // nothing to animate ends the walk
     // Everything the target paints grows the frame's dirty rectangle.
-    TrackDirtyRect() = 1;
+    TrackDirtyRect(context) = 1;
     const DrawingElement* result;
     switch (target->kind) {
     case ElementKind::Group:
@@ -234,7 +234,7 @@ const DrawingElement* DrawAnimation(RenderContext& context, const DrawingElement
         result = AnimateElement(context, *target, anim);
         break;
     }
-    TrackDirtyRect() = 0;
+    TrackDirtyRect(context) = 0;
     return result;
 }
 

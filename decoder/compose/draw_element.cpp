@@ -9,22 +9,26 @@
 namespace kova {
 namespace {
 
-thread_local uint8_t draw_enabled = 1;    // Stroke and Shape elements draw only while set
-thread_local uint8_t animation_seen = 0;  // the first Animation element has been reached
-
-// The first Animation element freezes what frame 0 holds so far into every later frame.
+// The first Animation element freezes what frame 0 holds so far into every later frame. Drawn a
+// frame at a time, the later frames are the prefix buffer: frame 0 copies itself there, and a later
+// frame (frame 0 reached no Animation, so the prefix holds frame 0 as it ended) copies it back.
 void CopyFrameZero(RenderContext& context) {
-    FlushPaints();
+    DecoderState& state = *context.state;
+    FlushPaints(state);
+    if (state.prefix) {
+        if (context.frame_count <= 1) return;
+        uint8_t* pixels = CurrentSlot(context).pixels;
+        if (context.current_frame == 0) std::memcpy(state.prefix, pixels, context.frame_size);
+        else std::memcpy(pixels, state.prefix, context.frame_size);
+        state.frames.later_start_blank = 0;
+        return;
+    }
     for (int32_t i = 1; i < context.frame_count; ++i) {
         std::memmove(context.frames[i].pixels, context.frames[0].pixels, context.frame_size);
     }
 }
 
 }  // namespace
-
-uint8_t& DrawEnabled() { return draw_enabled; }
-
-uint8_t& AnimationSeen() { return animation_seen; }
 
 void ResolveStyle(const RenderContext& context, const DrawingElement& element, ElementStyle& style) {
     // The element's own fill colour stands even when it is not filled: a width-class-0 outline
@@ -56,7 +60,7 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     const uint64_t points =
         element->kind == ElementKind::Stroke && element->stroke.point_count > 0
             ? static_cast<uint64_t>(element->stroke.point_count) : 0;
-    if (!ChargeWork(kElementWork + kStrokePointWork * points)) return nullptr;
+    if (!ChargeWork(context, kElementWork + kStrokePointWork * points)) return nullptr;
     const bool styled = context.styled & 1;
     // Plain mode draws strokes only: other records carry no stroke fields to draw.
     if (!styled && element->kind != ElementKind::Stroke) return element->next;
@@ -64,7 +68,7 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     switch (element->kind) {
     case ElementKind::Stroke:
     case ElementKind::Shape: {
-        if (!DrawEnabled()) return element->next;
+        if (!DrawEnabled(context)) return element->next;
         // Strokes and shapes are drawn with a resolved style, which the drawing may change; the
         // element itself is only read. Every field of the style is set here or by ResolveStyle,
         // so it is not zeroed first (a zeroed local is a checked memset in instrumented builds).
@@ -83,11 +87,11 @@ const DrawingElement* DrawElement(RenderContext& context, const DrawingElement* 
     case ElementKind::MaskedGroup:
         return DrawMaskedGroup(context, element->next, element->group.count);
     case ElementKind::Animation:
-        if (!AnimationSeen()) {
-            AnimationSeen() = 1;
+        if (!AnimationSeen(context)) {
+            AnimationSeen(context) = 1;
             CopyFrameZero(context);
         } else {
-            DrawEnabled() = 1;
+            DrawEnabled(context) = 1;
         }
         return DrawAnimation(context, *element);
     default:  // Style (applied when the file was read) and unknown kinds draw nothing
@@ -99,7 +103,7 @@ const DrawingElement* DrawGroup(RenderContext& context, const DrawingElement* fi
     // A nested element that consumes followers does not shorten the outer count: its followers
     // are visited again as members of this group.
     for (; count > 0; --count) {
-        if (!first || FrameWorkSpent()) return nullptr;
+        if (!first || FrameWorkSpent(context)) return nullptr;
         DrawElement(context, first);
         first = first->next;
     }

@@ -18,7 +18,7 @@ const DrawingElement* DrawGroup(RenderContext& context, const DrawingElement* fi
 
 // Frame-loop flags: Stroke and Shape elements are drawn only while DrawEnabled is set;
 // AnimationSeen is set once the first Animation element is reached in frame 0.
-uint8_t& DrawEnabled();
-uint8_t& AnimationSeen();
+inline uint8_t& DrawEnabled(const RenderContext& context) { return context.state->draw_enabled; }
+inline uint8_t& AnimationSeen(const RenderContext& context) { return context.state->animation_seen; }
 
 }  // namespace kova

@@ -47,7 +47,7 @@ void TransformShape(ShapeRecord& shape, Point pos, double sx, double sy, int32_t
 // and moves its first point onto pos.
 void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& turn,
                      uint8_t mirrored, double sx, double sy) {
-    const int count = std::min(stroke.point_count, StrokeCopyRoom);
+    const int count = std::min<int32_t>(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
     for (int k = 0; k < count; ++k) {
@@ -120,7 +120,7 @@ const DrawingElement* DrawInstance(RenderContext& context, const DrawingElement&
 const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElement& instance,
                                      const ElementVisitor& visitor) {
     // The target is found by walking the list from its head.
-    if (!ChargeWork(kListStepWork * instance.instance.target)) return nullptr;
+    if (!ChargeWork(context, kListStepWork * instance.instance.target)) return nullptr;
     const DrawingElement* target = ElementAt(*context.header, instance.instance.target);
     if (!target) return instance.next;
     if (target->kind != ElementKind::Group) {
@@ -139,7 +139,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
     uint64_t pending = 0;
     for (unsigned n = target->group.count; n > 0; --n, member = member->next) {
         if (!member) {
-            ChargeWorkTimes(kMemberWork, pending);
+            ChargeWorkTimes(context, kMemberWork, pending);
             return nullptr;
         }
         pending += 1;
@@ -151,7 +151,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         }
         // Only strokes and shapes are placed; other members need no copies made for them.
         if (member->kind != ElementKind::Stroke && member->kind != ElementKind::Shape) continue;
-        if (!ChargeWorkTimes(kMemberWork, pending)) return nullptr;
+        if (!ChargeWorkTimes(context, kMemberWork, pending)) return nullptr;
         pending = 0;
         Point d = {0, 0};
         Point own;
@@ -172,7 +172,7 @@ const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElemen
         }
         PlaceCopies(context, placed, *member, {visitor.callback, &a});
     }
-    if (!ChargeWorkTimes(kMemberWork, pending)) return nullptr;
+    if (!ChargeWorkTimes(context, kMemberWork, pending)) return nullptr;
     return instance.next;
 }
 
@@ -200,7 +200,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     // Mirrored arcs bulge to the other side.
     if (in.mirrored && t.kind == ElementKind::Stroke && t.stroke.has_bulges) {
         const uint8_t neutral = context.header->wide_bulges ? 15 : 7;
-        const int levels = std::min(t.stroke.point_count - 1, StrokeCopyRoom);
+        const int levels = std::min<int32_t>(t.stroke.point_count - 1, StrokeCopyRoom);
         for (int i = 0; i < levels; ++i) {
             bulges[i] = static_cast<uint8_t>(2 * neutral - t.stroke.bulges[i]);
         }
@@ -217,7 +217,7 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
         if (c > 0) pos.x = static_cast<int16_t>(pos.x + in.step_x);
         pos.y = in.y;
         for (int r = 0; r < down; ++r) {
-            if (!ChargeWork(copy_work)) return;
+            if (!ChargeWork(context, copy_work)) return;
             if (r > 0) pos.y = static_cast<int16_t>(pos.y + in.step_y);
             // A motion target travels with its copy.
             if (visitor.animation && anim.animation.moving) {

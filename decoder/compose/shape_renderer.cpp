@@ -46,7 +46,7 @@ int DrawGrid(RenderContext& context, const DrawingElement& copy, ElementStyle& s
     const int16_t right = static_cast<int16_t>(left + width - 1);
     const int16_t bottom = static_cast<int16_t>(context.height - 1 - grid.y + height / 2);
     const int16_t top = static_cast<int16_t>(bottom - height + 1);
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     int dashPhase = 0;
     const auto rule = [&](Point a, Point b) {
         const int count = TraceLine(context, style, a, b, scratch, ScratchPointCapacity, dashPhase);

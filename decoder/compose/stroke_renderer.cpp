@@ -30,7 +30,7 @@ int TraceSegment(RenderContext& context, const ElementStyle& style, const DashPa
         const float bulge = static_cast<float>(level / neutral * 0.5);
         return TraceBulgeArc(context, style, a, b, bulge, out, room, dashPhase);
     }
-    if (solid) return TraceSolidLine(a, b, out, room);
+    if (solid) return TraceSolidLine(context, a, b, out, room);
     return TracePatternedLine(context, style, pattern, a, b, out, room, dashPhase);
 }
 
@@ -49,7 +49,7 @@ void DrawArrowHead(RenderContext& context, const StrokeRecord& stroke, ElementSt
     const Point tip = ToScreen(context, p);
     const Point barb1 = ToScreen(context, rounded(bx + (p.y - by) / 2, by - (p.x - bx) / 2));
     const Point barb2 = ToScreen(context, rounded(bx - (p.y - by) / 2, by + (p.x - bx) / 2));
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     int used = 0;
     for (const auto& [from, to] : {std::pair{tip, barb1}, {barb1, barb2}, {barb2, tip}}) {
         used += TracePatternedLine(context, style, pattern, from, to, scratch + used,
@@ -74,11 +74,11 @@ const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& c
 
     // The pattern is looked up once: nothing drawn while the stroke is traced changes it.
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = TracedSolid(style, pattern);
+    const bool solid = TracedSolid(context, style, pattern);
     int dashPhase = 0;
     int used = 0;
     const int neutral = context.header->wide_bulges ? 15 : 7;
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     for (int i = 0; i + 1 < stroke.point_count; ++i) {
         if (style.filled) {
             used += TraceSegment(context, style, pattern, solid, stroke, i, neutral,

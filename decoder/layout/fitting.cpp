@@ -66,7 +66,7 @@ DrawingLayout LayOut(const DrawingHeader& header, TargetSize requested) {
         // The widest line class decides how much room a line may need beyond its grid point.
         const int widest = std::min(WidestLineClass(header.first_element), 3);
         int m = 1;
-        if (widest > 0) m = std::max(1, RoundHalfAway(std::min(p, q) * kMarginFactor[widest]));
+        if (widest > 0) m = std::max<int32_t>(1, RoundHalfAway(std::min(p, q) * kMarginFactor[widest]));
         layout.margin_x = layout.margin_y = m - 1;
     } else {
         layout.margin_x = p / 10;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "reader/carried_style.h"
 #include "round_half_away.h"
 
 namespace kova {
@@ -151,8 +150,7 @@ void MapInstance(InstanceRecord& instance, const MappingFrame& f, bool carried) 
 
 // A Style hands on its local coordinate system with the origin in pixels. The origin is a grid
 // point even when the Style itself was read under an earlier carried style.
-void CarryStyle(const StyleRecord& style, const MappingFrame& f) {
-    CarriedStyle& carried = Carried();
+void CarryStyle(CarriedStyle& carried, const StyleRecord& style, const MappingFrame& f) {
     carried.style = style;
     const Point origin = GridPoint(f, style.origin_x, style.origin_y);
     carried.style.origin_x = origin.x;
@@ -182,10 +180,9 @@ int RelativeStep(int code, int width) {
     return -(code - half);
 }
 
-void MapElement(DrawingElement& element, const DrawingHeader& header, const AxisTable& horizontal,
-                const AxisTable& vertical, uint16_t usable_height, uint16_t usable_width,
-                int x_offset, int y_offset) {
-    CarriedStyle& carried_style = Carried();
+void MapElement(CarriedStyle& carried_style, DrawingElement& element, const DrawingHeader& header,
+                const AxisTable& horizontal, const AxisTable& vertical, uint16_t usable_height,
+                uint16_t usable_width, int x_offset, int y_offset) {
     const bool carried = carried_style.carried_count > 0;
     const bool own = !carried && header.own_scale_allowed && element.own_scale;
 
@@ -215,7 +212,7 @@ void MapElement(DrawingElement& element, const DrawingHeader& header, const Axis
             break;
         case ElementKind::Style:
             // A Style replaces the carried style and is not itself one of the elements it governs.
-            CarryStyle(element.style, f);
+            CarryStyle(carried_style, element.style, f);
             return;
         case ElementKind::Group:
         case ElementKind::MaskedGroup:

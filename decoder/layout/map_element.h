@@ -20,8 +20,9 @@ int RelativeStep(int code, int width);
 // whose bottom-left corner is at (x_offset, y_offset). Re-runs the carried style: a Style element
 // hands its origin on in pixels, and every element a carried style governs is mapped in its
 // local coordinate system.
-void MapElement(DrawingElement& element, const DrawingHeader& header, const AxisTable& horizontal,
-                const AxisTable& vertical, uint16_t usable_height, uint16_t usable_width,
-                int x_offset, int y_offset);
+// carried_style is the state's carried style, which the mapping pass re-runs from the start.
+void MapElement(CarriedStyle& carried_style, DrawingElement& element, const DrawingHeader& header,
+                const AxisTable& horizontal, const AxisTable& vertical, uint16_t usable_height,
+                uint16_t usable_width, int x_offset, int y_offset);
 
 }  // namespace kova

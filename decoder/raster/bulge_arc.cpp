@@ -216,11 +216,11 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
     const DashPattern pattern = LinePattern(context, style);
     const bool dotted = style.line_type == 2;
     // The walk takes at most one step right and one down per pixel of the radius.
-    if (!ChargeWork(kTraceWork + kWalkStepWork * (2 * static_cast<uint64_t>(r) + 2))) return 0;
+    if (!ChargeWork(context, kTraceWork + kWalkStepWork * (2 * static_cast<uint64_t>(r) + 2))) return 0;
     // The quadrants on the arc, in order. Once the walk is in the flat part (x >= y, which then
     // holds to its end, as x only grows and y only shrinks) and y is below every near bound, no
     // later position lies on the arc: the fast path stops looking there.
-    const bool stop_early = !StraightforwardPaths();
+    const bool stop_early = !Straightforward(context);
     Stretch stretches[4];
     int active = 0;
     double lowest_near = 0;
@@ -249,7 +249,7 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
                 if (dotted) {
                     DrawLineDot(context, style, p);
                     // Once the frame's budget is spent no further dot draws anything.
-                    if (FrameWorkSpent()) {
+                    if (FrameWorkSpent(context)) {
                         dashPhase = phase;
                         return count;
                     }
@@ -276,7 +276,7 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
 int TraceBulgeArc(RenderContext& context, const ElementStyle& style, Point a, Point b, float bulge,
                   Point* out, int room, int& dashPhase) {
     // The centre and the quadrant bounds, before any walk.
-    if (!ChargeWork(kArcWork)) return 0;
+    if (!ChargeWork(context, kArcWork)) return 0;
     int n = 0;
     // Coincident end points have no circle: only they are kept.
     if (a.x == b.x && a.y == b.y) {

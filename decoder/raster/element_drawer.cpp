@@ -1,15 +1,11 @@
 #include "raster/element_drawer.h"
 
 namespace kova {
-namespace {
 
-thread_local ElementDrawer drawer = nullptr;  // the composer's dispatcher
-
-}  // namespace
-
-void SetElementDrawer(ElementDrawer d) { drawer = d; }
+void SetElementDrawer(DecoderState& state, ElementDrawer d) { state.drawer = d; }
 
 const DrawingElement* DrawThroughDispatcher(RenderContext& context, const DrawingElement* element) {
+    const ElementDrawer drawer = context.state->drawer;
     return drawer ? drawer(context, element) : nullptr;
 }
 

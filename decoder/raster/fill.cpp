@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "raster/pixels.h"
 #include "raster/work_budget.h"
@@ -50,9 +49,8 @@ struct BoxMask {
 constexpr uint64_t kAllBits = ~uint64_t{0};
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
-thread_local std::vector<uint64_t> box_words;  // the bits of the one box mask in use
-thread_local std::vector<uint32_t> box_seeds;  // its flood's seed stack, as packed points
-thread_local std::vector<uint64_t> row_union;  // the union of a surface mask's rows
+// The box mask's bits, its flood's seeds, the side runs and a mask's row union live in the state's
+// surface buffers, which are sized for the whole surface: every box lies within it.
 
 // True when the 8 bytes at p are all zero.
 [[gnu::always_inline]] inline bool LoadWordIsZero(const uint8_t* p) {
@@ -61,12 +59,13 @@ thread_local std::vector<uint64_t> row_union;  // the union of a surface mask's 
     return v == 0;
 }
 
-// The box mask of width × height pixels (both at least 1), its bits left as they were.
-BoxMask BoxMaskOf(int width, int height) {
-    BoxMask m = {width, height, (width + 63) / 64, nullptr};
+// The box mask of width × height pixels (both at least 1), its bits left as they were; a box the
+// buffers cannot hold (never one within the surface they were sized for) has no rows.
+BoxMask BoxMaskOf(const RenderContext& context, int width, int height) {
+    const SurfaceBuffers& buffers = context.state->buffers;
+    BoxMask m = {width, height, (width + 63) / 64, buffers.box_words};
     const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(height);
-    if (box_words.size() < n) box_words.resize(n);
-    m.bits = box_words.data();
+    if (n > buffers.box_capacity) m.height = 0;
     return m;
 }
 
@@ -74,9 +73,9 @@ BoxMask BoxMaskOf(int width, int height) {
 uint64_t BoxWall(const BoxMask& m) { return m.width % 64 == 0 ? 0 : kAllBits >> (m.width % 64); }
 
 // The box mask cleared, its bits beyond the width set.
-BoxMask ClearBoxMask(int width, int height) {
-    const BoxMask m = BoxMaskOf(width, height);
-    const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(height);
+BoxMask ClearBoxMask(const RenderContext& context, int width, int height) {
+    const BoxMask m = BoxMaskOf(context, width, height);
+    const size_t n = static_cast<size_t>(m.words) * static_cast<size_t>(m.height);
     std::memset(m.bits, 0, n * sizeof(uint64_t));
     const uint64_t wall = BoxWall(m);
     for (size_t i = static_cast<size_t>(m.words) - 1; wall != 0 && i < n; i += static_cast<size_t>(m.words)) {
@@ -94,8 +93,8 @@ BoxMask ClearBoxMask(int width, int height) {
 // share a word are gathered before it is written.
 void MarkPoints(const RenderContext& context, const Point* points, int count, uint64_t* bits,
                 int words, int gx, int gy) {
-    const auto stride = static_cast<unsigned>(std::max(context.stride, 0));
-    const auto height = static_cast<unsigned>(std::max(context.height, 0));
+    const auto stride = static_cast<unsigned>(std::max<int32_t>(context.stride, 0));
+    const auto height = static_cast<unsigned>(std::max<int32_t>(context.height, 0));
     size_t at = 0;
     uint64_t gathered = 0;
     for (int i = 0; i < count; ++i) {
@@ -160,25 +159,47 @@ void MarkPoints(const RenderContext& context, const Point* points, int count, ui
 }
 
 // A flood's seed stack, held in locals while the flood runs (instrumented builds reload and
-// check whatever may have changed); its storage is box_seeds.
+// check whatever may have changed); its storage is the state's seed buffer.
 struct SeedRun {
     uint32_t* seeds;
     size_t count, capacity;
+    const BoxMask* mask;  // the mask being flooded
+    size_t kept;          // the first seeds given, which may lie on set bits: never compacted
 };
 
-[[gnu::always_inline]] inline void PushBoxSeed(SeedRun& s, uint32_t seed) {
-    if (s.count == s.capacity) {
-        box_seeds.resize(2 * s.capacity + 64);
-        s.seeds = box_seeds.data();
-        s.capacity = box_seeds.size();
+// Which flood seeds matter: a flood sets exactly the clear pixels joined to its first seeds (a
+// first seed spreads even from a set pixel), in whatever order the seeds are taken. Every later
+// seed was clear when it was pushed; one that has been set since was set by a run whose rows
+// above and below were scanned for seeds then, so leaving it out changes nothing, and of two
+// equal seeds one is enough. So a full stack keeps the first seeds and, of the others, one of
+// each clear pixel in the box; those are fewer than the box's pixels, for which the buffer has
+// room, so no seed that matters is ever lost.
+[[gnu::noinline]] void CompactSeeds(SeedRun& s) {
+    const BoxMask& m = *s.mask;
+    size_t n = s.kept;
+    for (size_t i = s.kept; i < s.count; ++i) {
+        const uint32_t seed = s.seeds[i];
+        const int x = static_cast<int16_t>(seed & 0xFFFF);
+        const int y = static_cast<int16_t>(seed >> 16);
+        if (x < 0 || x >= m.width || y < 0 || y >= m.height) continue;
+        const uint64_t word = m.bits[static_cast<size_t>(m.words) * static_cast<unsigned>(y) + static_cast<unsigned>(x) / 64];
+        if ((word & (kTopBit >> (static_cast<unsigned>(x) % 64))) == 0) s.seeds[n++] = seed;
     }
-    s.seeds[s.count++] = seed;
+    std::sort(s.seeds + s.kept, s.seeds + n);
+    s.count = static_cast<size_t>(std::unique(s.seeds + s.kept, s.seeds + n) - s.seeds);
 }
 
-// A seed stack holding the given seeds, the last on top.
-SeedRun StartSeeds(const Point* seeds, int count) {
-    SeedRun s = {box_seeds.data(), 0, box_seeds.size()};
+[[gnu::always_inline]] inline void PushBoxSeed(SeedRun& s, uint32_t seed) {
+    if (s.count == s.capacity) CompactSeeds(s);
+    if (s.count < s.capacity) s.seeds[s.count++] = seed;
+}
+
+// A seed stack over the mask m holding the given seeds, the last on top.
+SeedRun StartSeeds(const RenderContext& context, const BoxMask& m, const Point* seeds, int count) {
+    const SurfaceBuffers& buffers = context.state->buffers;
+    SeedRun s = {buffers.seeds, 0, buffers.seed_capacity, &m, 0};
     for (int i = 0; i < count; ++i) PushBoxSeed(s, PackSeed(seeds[i].x, seeds[i].y));
+    s.kept = s.count;
     return s;
 }
 
@@ -211,6 +232,7 @@ void RunBoxFlood(const BoxMask& m, SeedRun& s) {
     uint64_t* const bits = m.bits;
     while (s.count > 0) {
         const uint32_t seed = s.seeds[--s.count];
+        if (s.kept > s.count) s.kept = s.count;
         const int x = static_cast<int16_t>(seed & 0xFFFF);
         const int y = static_cast<int16_t>(seed >> 16);
         if (x < 0 || x >= width || y < 0 || y >= height) continue;
@@ -227,12 +249,10 @@ void RunBoxFlood(const BoxMask& m, SeedRun& s) {
 // FloodFillMask on a box mask by runs, step for step: the same seeds are pushed and popped in the
 // same order (as 16-bit points, so that the same seeds fall off the box), so the same bits end up
 // set.
-void FloodBox(const BoxMask& m, const Point* first_seeds, int first_count) {
-    SeedRun s = StartSeeds(first_seeds, first_count);
+void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first_seeds, int first_count) {
+    SeedRun s = StartSeeds(context, m, first_seeds, first_count);
     RunBoxFlood(m, s);
 }
-
-thread_local std::vector<int> side_runs;  // where each row's runs from the box's sides end
 
 // The flood of a grown box whose left side (left) or right side (right), or both, is a clear
 // column of the ring, from those sides and the given seeds, which lie in the same connected
@@ -242,17 +262,18 @@ thread_local std::vector<int> side_runs;  // where each row's runs from the box'
 // every clear pixel next to them is a seed, so the flood reaches exactly the region the seed
 // flood reaches and the same bits end up set. Boxes too large for 16-bit seeds (whose seeds may
 // fall off the box) and boxes without such a side take the seed flood alone.
-void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* first_seeds,
-                       int first_count) {
+void FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
+                       const Point* first_seeds, int first_count) {
     const int width = m.width, height = m.height, words = m.words;
-    if ((!left && !right) || width > 32767 || height > 32767) {
-        FloodBox(m, first_seeds, first_count);
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if ((!left && !right) || width > 32767 || height > 32767 ||
+        buffers.side_capacity < 2 * static_cast<size_t>(height)) {
+        FloodBox(context, m, first_seeds, first_count);
         return;
     }
     // Row y's side runs are columns 0 .. a - 1 and b + 1 .. width - 1, with a = ends[2y] and
     // b = ends[2y + 1]; its clear pixels lie in a .. b.
-    if (side_runs.size() < 2 * static_cast<size_t>(height)) side_runs.resize(2 * static_cast<size_t>(height));
-    int* const ends = side_runs.data();
+    int32_t* const ends = buffers.side_runs;
     uint64_t* const bits = m.bits;
     for (int y = 0; y < height; ++y) {
         uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
@@ -263,16 +284,16 @@ void FloodBoxFromSides(const BoxMask& m, bool left, bool right, const Point* fir
         ends[2 * y] = a;
         ends[2 * y + 1] = b;
     }
-    SeedRun s = StartSeeds(first_seeds, first_count);
+    SeedRun s = StartSeeds(context, m, first_seeds, first_count);
     for (int y = 0; y < height; ++y) {
         const int a = ends[2 * y], b = ends[2 * y + 1];
         if (a > b) continue;
         const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
         for (int n = y - 1; n <= y + 1; n += 2) {
             if (n < 0 || n >= height) continue;
-            const int hi = std::min(b, ends[2 * n] - 1);
+            const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
             if (left && a <= hi) ScanBoxSeeds(row, a, hi, y, s);
-            const int lo = std::max(a, ends[2 * n + 1] + 1);
+            const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
             if (right && lo <= b) ScanBoxSeeds(row, lo, b, y, s);
         }
     }
@@ -324,20 +345,16 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
                  bool left, bool right) {
     MarkPoints(context, points, count, m.bits, m.words, gx, gy);
-    FloodBoxFromSides(m, left, right, seeds, seed_count);
-    const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
+    FloodBoxFromSides(context, m, left, right, seeds, seed_count);
+    const RunTarget target = MakeRunTarget(context, CurrentSlot(context).pixels,
                                            style.fill_colour, dx + gx, dy + gy);
     for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
 }
 
-// Rows of a grown box that FillSmallBox holds, one 64-bit word each.
-constexpr int kSmallBoxRows = 64;
-
-// FillSmallBox's rows, kept for the thread (instrumented builds poison and clear a stack array at
-// every call): the box's pixels that are clear, and a last row for the points off the surface;
-// and those that are flooded, with an empty row above and below.
-thread_local uint64_t small_box_clear[kSmallBoxRows + 1];
-thread_local uint64_t small_box_flooded[kSmallBoxRows + 2];
+// FillSmallBox holds kSmallBoxRows rows of a grown box, one 64-bit word each, in the state
+// (instrumented builds poison and clear a stack array at every call): the box's pixels that are
+// clear, and a last row for the points off the surface; and those that are flooded, with an
+// empty row above and below.
 
 // Four points as 16-bit lanes, x and y by turns, read by one load that instrumented builds check
 // once; the same lanes unsigned; and each point's pair of lanes as one 32-bit lane.
@@ -376,8 +393,8 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     // Row y is clear[y] and flooded[y + 1]: flooded has an empty row above and below the box, so
     // that every row has two neighbours.
-    uint64_t* const clear = small_box_clear;
-    uint64_t* const flooded = small_box_flooded;
+    uint64_t* const clear = context.state->small_box_clear;
+    uint64_t* const flooded = context.state->small_box_flooded;
     for (int y = 0; y < rows; ++y) clear[y] = 0;
     clear[kSmallBoxRows] = 0;
     flooded[0] = 0;
@@ -452,7 +469,7 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     }
     // The ring is flooded, so only the rows and columns within it can hold inside pixels, and
     // every run ends before the row's last column.
-    const RunTarget target = MakeRunTarget(context, context.frames[context.current_frame].pixels,
+    const RunTarget target = MakeRunTarget(context, CurrentSlot(context).pixels,
                                            style.fill_colour, b.x0 - 1 + dx, b.y0 - 1 + dy);
     const int height = context.height;
     for (int y = 1; y < rows - 1; ++y) {
@@ -504,10 +521,16 @@ void FindMaskBox(const RenderContext& context, const uint8_t* mask, uint64_t byt
     const uint64_t first = 8 * i0 + static_cast<unsigned>(__builtin_clz(mask[i0]) - 24);
     const uint64_t last = 8 * (i1 - 1) + 7 - static_cast<unsigned>(__builtin_ctz(mask[i1 - 1]));
     y0 = static_cast<int>(first / stride);
-    y1 = std::min(static_cast<int>(last / stride), context.height - 1);
+    y1 = std::min<int32_t>(static_cast<int>(last / stride), context.height - 1);
     const int words = (context.stride + 63) / 64;
-    if (row_union.size() < static_cast<size_t>(words)) row_union.resize(static_cast<size_t>(words));
-    uint64_t* u = row_union.data();
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if (buffers.row_capacity < static_cast<size_t>(words)) {
+        // Never for the surface the buffers were sized for: the whole surface is the box.
+        x0 = 0;
+        x1 = context.stride - 1;
+        return;
+    }
+    uint64_t* u = buffers.row_union;
     std::memset(u, 0, static_cast<size_t>(words) * sizeof(uint64_t));
     for (int y = y0; y <= y1; ++y) {
         const uint64_t o = stride * static_cast<unsigned>(y);
@@ -549,8 +572,8 @@ struct LaneBox {
 void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const uint8_t* content,
                         int colour, uint8_t* destination) {
     const int64_t bytes = MaskBytes(context);
-    if (StraightforwardPaths()) {
-        SeedStack seeds;
+    if (Straightforward(context)) {
+        SeedStack seeds = SeedStackOf(context, outline);
         PushCornerSeed(context, seeds);
         FloodFillMask(context, outline, seeds);
         for (int64_t i = 0; i < bytes; ++i) outline[i] = static_cast<uint8_t>(content[i] & ~outline[i]);
@@ -570,7 +593,7 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         height = y1 - y0 + 3;
     }
     // Box pixel (x, y) is surface pixel (x + gx, y + gy).
-    const BoxMask m = BoxMaskOf(width, height);
+    const BoxMask m = BoxMaskOf(context, width, height);
     const uint64_t wall = BoxWall(m);
     const auto stride = static_cast<uint64_t>(context.stride);
     for (int y = 0; y < height; ++y) {
@@ -580,7 +603,7 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         row[m.words - 1] |= wall;
     }
     const Point seed = {0, static_cast<int16_t>(height - 1)};
-    FloodBoxFromSides(m, ring, ring, &seed, 1);
+    FloodBoxFromSides(context, m, ring, ring, &seed, 1);
     const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
     for (int y = 0; y < height; ++y) {
         uint64_t* row = BoxRow(m, y);
@@ -663,34 +686,54 @@ int64_t MaskBytes(const RenderContext& context) {
     return (static_cast<int64_t>(context.stride) * context.height + 7) / 8;
 }
 
-uint8_t* ClearSurfaceMask(SurfaceMask& mask, const RenderContext& context) {
+uint8_t* ClearSurfaceMask(const RenderContext& context) {
+    const SurfaceBuffers& buffers = context.state->buffers;
     const int64_t bytes = MaskBytes(context);
-    if (bytes > FixedMaskBytes) {
-        mask.large = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));  // zero-filled
-        return mask.large.get();
-    }
-    std::memset(mask.fixed, 0, static_cast<size_t>(bytes));
-    return mask.fixed;
+    if (!buffers.fill_mask || static_cast<uint64_t>(bytes) > buffers.mask_bytes) return nullptr;
+    std::memset(buffers.fill_mask, 0, static_cast<size_t>(bytes));
+    return buffers.fill_mask;
 }
 
+SeedStack SeedStackOf(const RenderContext& context, const uint8_t* mask) {
+    const SurfaceBuffers& buffers = context.state->buffers;
+    return {buffers.seeds, buffers.seed_capacity, 0, 0, mask, context.stride, context.height};
+}
+
+namespace {
+
+// As CompactSeeds does for a box flood: of the seeds above the first ones given, one of each clear
+// pixel on the surface stays, which leaves the flood's result as it was and room for another.
+[[gnu::noinline]] void CompactSurfaceSeeds(SeedStack& seeds) {
+    size_t n = seeds.kept;
+    for (size_t i = seeds.kept; i < seeds.count; ++i) {
+        const uint32_t seed = seeds.items[i];
+        const int x = static_cast<int16_t>(seed & 0xFFFF);
+        const int y = static_cast<int16_t>(seed >> 16);
+        if (!seeds.mask || x < 0 || x >= seeds.stride || y < 0 || y >= seeds.height) continue;
+        if (!MaskBit(seeds.mask, seeds.stride, x, y)) seeds.items[n++] = seed;
+    }
+    std::sort(seeds.items + seeds.kept, seeds.items + n);
+    seeds.count = static_cast<size_t>(std::unique(seeds.items + seeds.kept, seeds.items + n) - seeds.items);
+}
+
+}  // namespace
+
 void PushSeed(SeedStack& seeds, Point p) {
-    if (seeds.count < FixedSeeds) seeds.fixed[seeds.count] = p;
-    else seeds.overflow.push_back(p);
-    ++seeds.count;
+    if (seeds.count == seeds.capacity) CompactSurfaceSeeds(seeds);
+    if (seeds.count < seeds.capacity) seeds.items[seeds.count++] = PackSeed(p.x, p.y);
 }
 
 Point PopSeed(SeedStack& seeds) {
-    --seeds.count;
-    if (seeds.count < FixedSeeds) return seeds.fixed[seeds.count];
-    const Point p = seeds.overflow.back();
-    seeds.overflow.pop_back();
-    return p;
+    const uint32_t seed = seeds.items[--seeds.count];
+    if (seeds.kept > seeds.count) seeds.kept = seeds.count;
+    return {static_cast<int16_t>(seed & 0xFFFF), static_cast<int16_t>(seed >> 16)};
 }
 
 void PushCornerSeed(const RenderContext& context, SeedStack& seeds) {
     seeds.count = 0;
-    seeds.overflow.clear();
+    seeds.kept = 0;
     PushSeed(seeds, {0, static_cast<int16_t>(context.height - 1)});
+    seeds.kept = seeds.count;
 }
 
 bool FloodFillMask(const RenderContext& context, uint8_t* mask, SeedStack& seeds) {
@@ -734,16 +777,16 @@ void PaintMask(const RenderContext& context, int colour, const uint8_t* mask, ui
 
 void FillOutlineAcrossSurface(RenderContext& context, const ElementStyle& style, const Point* points,
                               int count, int dx, int dy) {
-    SurfaceMask storage;
-    uint8_t* mask = ClearSurfaceMask(storage, context);
+    uint8_t* mask = ClearSurfaceMask(context);
+    if (!mask) return;
     // The bare centre line, one pixel per point; the pen's width does not enter the mask.
     for (int i = 0; i < count; ++i) {
         if (OnSurface(context, points[i])) PlotPixel(mask, context.stride, points[i], 0, 1);
     }
-    SeedStack seeds;
+    SeedStack seeds = SeedStackOf(context, mask);
     PushCornerSeed(context, seeds);
     FloodFillMask(context, mask, seeds);
-    PaintMask(context, style.fill_colour, mask, context.frames[context.current_frame].pixels, dx, dy, 0);
+    PaintMask(context, style.fill_colour, mask, CurrentSlot(context).pixels, dx, dy, 0);
 }
 
 // An outline is filled within its own box, grown by a one-pixel ring and cut to the surface,
@@ -772,14 +815,14 @@ void FillOutline(RenderContext& context, const ElementStyle& style, const Point*
 
 void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const Point* points,
                       int count, int dx, int dy, const OutlineBox& b) {
-    if (StraightforwardPaths()) {
+    if (Straightforward(context)) {
         FillOutlineAcrossSurface(context, style, points, count, dx, dy);
         return;
     }
     if (b.empty) return;
     if (b.across_surface) {
         // The whole surface as the box, flooded from the bottom-left pixel as the plain path does.
-        const BoxMask m = ClearBoxMask(context.stride, context.height);
+        const BoxMask m = ClearBoxMask(context, context.stride, context.height);
         const Point corner = {0, static_cast<int16_t>(context.height - 1)};
         FillBoxMask(context, style, points, count, dx, dy, m, 0, 0, &corner, 1, false, false);
         return;
@@ -797,8 +840,8 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
     const int gx = std::max(x0 - 1, 0);
     const int gy = std::max(y0 - 1, 0);
-    const int width = std::min(x1 + 1, context.stride - 1) - gx + 1;
-    const int height = std::min(y1 + 1, context.height - 1) - gy + 1;
+    const int width = std::min<int32_t>(x1 + 1, context.stride - 1) - gx + 1;
+    const int height = std::min<int32_t>(y1 + 1, context.height - 1) - gy + 1;
     // One seed on each side of the ring that lies on the surface.
     Point seeds[4];
     int n = 0;
@@ -807,7 +850,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
     if (y0 >= 1) seed(width - 1, 0);
     if (x1 <= context.stride - 2) seed(width - 1, height - 1);
     if (y1 <= context.height - 2) seed(0, height - 1);
-    FillBoxMask(context, style, points, count, dx, dy, ClearBoxMask(width, height), gx, gy, seeds, n,
+    FillBoxMask(context, style, points, count, dx, dy, ClearBoxMask(context, width, height), gx, gy, seeds, n,
                 x0 >= 1, x1 <= context.stride - 2);
 }
 

@@ -2,9 +2,8 @@
 // the outside, and what stays unflooded is painted as the inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "decoder.h"
 #include "raster/element_style.h"
@@ -14,32 +13,28 @@ namespace kova {
 // Masks are 1-bit buffers covering the whole surface: stride × height bits, row by row, in the
 // depth-1 pixel layout (most significant bit first).
 
-// Bytes of a whole-surface mask that the fixed buffer covers: every surface of up to 76,800
-// pixels (320 × 240 in either orientation).
-constexpr int FixedMaskBytes = 9600;
-
-// A mask that needs no heap memory for the surfaces up to FixedMaskBytes; larger surfaces get
-// heap storage sized from stride × height.
-struct SurfaceMask {
-    uint8_t fixed[FixedMaskBytes];
-    std::unique_ptr<uint8_t[]> large;
-};
-
 // Bytes of a whole-surface mask for the context's stride and height.
 int64_t MaskBytes(const RenderContext& context);
 
-// Returns the cleared bits of a whole-surface mask held by mask.
-uint8_t* ClearSurfaceMask(SurfaceMask& mask, const RenderContext& context);
+// Returns the cleared bits of the state's whole-surface fill mask, or null when the state's
+// buffers hold none for this surface.
+uint8_t* ClearSurfaceMask(const RenderContext& context);
 
-// Last-in-first-out flood seeds: a fixed part of FixedSeeds, and heap storage only for seeds
-// beyond it, so that no seed is ever lost.
-constexpr int FixedSeeds = 512;
-
+// Last-in-first-out flood seeds in the state's seed buffer, as packed 16-bit points. The buffer
+// holds a seed for every pixel of the surface; when it is full, seeds that no longer matter (on
+// pixels set since they were pushed, repeats) are dropped, which leaves the flood's result as it
+// was, so no seed that matters is ever lost.
 struct SeedStack {
-    Point fixed[FixedSeeds];
-    std::vector<Point> overflow;  // seeds FixedSeeds and up
-    int count = 0;
+    uint32_t* items;
+    size_t capacity;
+    size_t count;
+    size_t kept;            // the first seeds, which may lie on set pixels: always kept
+    const uint8_t* mask;    // the mask being flooded (null: a full stack keeps only the first)
+    int stride, height;
 };
+
+// An empty stack over the state's seed buffer for a flood of mask.
+SeedStack SeedStackOf(const RenderContext& context, const uint8_t* mask);
 
 void PushSeed(SeedStack& seeds, Point p);
 Point PopSeed(SeedStack& seeds);

@@ -28,9 +28,9 @@ void DrawLineDot(RenderContext& context, const ElementStyle& style, Point p) {
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
     // The dot is an ordinary element, so the dispatcher gives it the style, shadow and
     // drawing rules of any Circle: colour 0, width class 0, filled in the line's colour. The
-    // dispatcher only reads it, so one record per thread serves every dot, its other fields zero,
-    // instead of a record cleared on the stack for each.
-    thread_local DrawingElement dot{};
+    // dispatcher only reads it, so one record of the state serves every dot, its other fields
+    // zero, instead of a record cleared on the stack for each.
+    DrawingElement& dot = context.state->dot;
     dot.kind = ElementKind::Shape;
     dot.filled = 1;
     dot.fill_colour = static_cast<uint8_t>(style.colour);
@@ -109,7 +109,7 @@ void DotLineRuns(RenderContext& context, const ElementStyle& style, Point a, Poi
     while (left > 0) {
         if (phase < pattern.on) {
             DrawLineDot(context, style, {static_cast<int16_t>(w.x), static_cast<int16_t>(w.y)});
-            if (FrameWorkSpent()) {
+            if (FrameWorkSpent(context)) {
                 dashPhase = phase;
                 return;
             }
@@ -136,9 +136,9 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
                        const DashPattern& pattern, Point a, Point b, Point* out, int room,
                        int& dashPhase) {
     const bool dotted = style.line_type == 2;
-    const bool fast = !StraightforwardPaths();
+    const bool fast = !Straightforward(context);
     if (fast && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0) {
-        return TraceSolidLine(a, b, out, room);
+        return TraceSolidLine(context, a, b, out, room);
     }
     if (!dotted && room <= 0) return 0;
 
@@ -153,7 +153,7 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
     const int32_t sx = dx > 0 ? 1 : -1;
     const int32_t sy = dy > 0 ? 1 : -1;
     // Charged for every step, although a full list stops the walk early.
-    if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+    if (!ChargeWork(context, kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
 
     if (fast && dashPhase >= 0 && dashPhase < pattern.on + pattern.off) {
         if (dotted) {
@@ -175,7 +175,7 @@ int TracePatternedLine(RenderContext& context, const ElementStyle& style,
             if (dotted) {
                 DrawLineDot(context, style, p);
                 // Once the frame's budget is spent no further dot draws anything.
-                if (FrameWorkSpent()) return 0;
+                if (FrameWorkSpent(context)) return 0;
             } else {
                 out[count] = p;
                 count += 1;

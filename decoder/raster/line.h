@@ -23,8 +23,8 @@ DashPattern LinePattern(const RenderContext& context, const ElementStyle& style)
 
 // Whether lines of this style and pattern are traced by TraceSolidLine, inlined by their callers:
 // solid and not dotted, outside the straightforward paths.
-inline bool TracedSolid(const ElementStyle& style, const DashPattern& pattern) {
-    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !StraightforwardPaths();
+inline bool TracedSolid(const RenderContext& context, const ElementStyle& style, const DashPattern& pattern) {
+    return pattern.on == 1 && pattern.off == 0 && style.line_type != 2 && !Straightforward(context);
 }
 
 // Advances the running phase by one position of the pattern.
@@ -207,11 +207,11 @@ constexpr int32_t kShortLineSkip = 8;
 
 // What TraceLine stores and charges for a solid pattern at phase 0 (which it leaves at 0), inlined
 // into callers that trace many short segments.
-[[gnu::always_inline]] inline int TraceSolidLine(Point a, Point b, Point* out, int room) {
+[[gnu::always_inline]] inline int TraceSolidLine(const RenderContext& context, Point a, Point b, Point* out, int room) {
     if (room <= 0) return 0;
     int32_t major;
     LineWalk w = StartLineWalk(a, b, major);
-    if (!ChargeWork(kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
+    if (!ChargeWork(context, kTraceWork + kTraceStepWork * (static_cast<uint64_t>(major) + 1))) return 0;
     const int32_t n = major < room ? major + 1 : room;
     StoreSolidLine(w, a, b, major, out, n);
     return n;

@@ -1,8 +1,6 @@
 #include "raster/paint_log.h"
 
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "raster/pixels.h"
 
@@ -24,6 +22,8 @@ constexpr int kLogPaints = 4096;        // distinct paints the log holds
 constexpr int kLogPoints = 1 << 16;     // points of those paints
 constexpr uint32_t kSlots = 2 * kLogPaints;  // the hash table: a power of two, at most half full
 
+}  // namespace
+
 struct LoggedPaint {
     PointListPaint paint;  // its points are a copy in the pool
     uint64_t hash;
@@ -32,32 +32,19 @@ struct LoggedPaint {
 
 // The paints in the order of their last copies, apart from the paints themselves so that moving
 // one to the end touches little memory.
-struct Link {
+struct PaintLink {
     int32_t previous;
     int32_t next;
 };
 
 // A place in the hash table: the paint there, -1 where free, and the high half of its hash, so
 // that probes past other paints need not read them.
-struct Slot {
+struct PaintSlot {
     int32_t paint;
     uint32_t tag;
 };
 
-struct PaintLog {
-    uint8_t deferring = 0;
-    // Fixed arrays rather than growing vectors: a record costs no bookkeeping of its storage.
-    std::unique_ptr<LoggedPaint[]> paints;  // kLogPaints of them
-    std::unique_ptr<Link[]> links;          // one for each paint
-    int32_t logged = 0;                     // paints recorded
-    std::unique_ptr<Point[]> points;  // the pool of kLogPoints, so that copies stay in place
-    int32_t pooled = 0;               // points of the pool in use
-    std::vector<Slot> slots;
-    int32_t first = -1;
-    int32_t last = -1;
-};
-
-thread_local PaintLog paint_log;  // the paints of the current frame not painted yet
+namespace {
 
 uint64_t Mix(uint64_t h, uint64_t v) {
     h = (h ^ v) * 0x9E3779B97F4A7C15u;
@@ -152,7 +139,7 @@ void CopyPaint(PointListPaint& to, const PointListPaint& from) {
 }
 
 void Unlink(PaintLog& log, int32_t i) {
-    const Link e = log.links[i];
+    const PaintLink e = log.links[i];
     if (e.previous >= 0) log.links[e.previous].next = e.next;
     else log.first = e.next;
     if (e.next >= 0) log.links[e.next].previous = e.previous;
@@ -176,30 +163,58 @@ void ClearLog(PaintLog& log) {
 
 }  // namespace
 
-PaintDeferral::PaintDeferral() { paint_log.deferring = 1; }
+PaintDeferral::PaintDeferral(DecoderState& state) : state_(state) { state.paint_log.deferring = 1; }
 
 PaintDeferral::~PaintDeferral() {
-    ClearLog(paint_log);
-    paint_log.deferring = 0;
+    ClearLog(state_.paint_log);
+    state_.paint_log.deferring = 0;
 }
 
-void QueuePaint(const PointListPaint& paint) {
-    PaintLog& log = paint_log;
-    if (!log.deferring || StraightforwardPaths() || paint.count > kLogPoints) {
-        FlushPaints();  // nothing recorded may come after this paint
-        PaintPointList(paint);
+size_t PaintLogBytes() {
+    return sizeof(LoggedPaint) * kLogPaints + sizeof(PaintLink) * kLogPaints +
+           sizeof(Point) * kLogPoints + sizeof(PaintSlot) * kSlots + 4 * alignof(LoggedPaint);
+}
+
+bool AttachPaintLog(DecoderState& state, void* bytes, size_t size) {
+    PaintLog& log = state.paint_log;
+    if (log.paints) ClearLog(log);
+    log.paints = nullptr;
+    log.links = nullptr;
+    log.points = nullptr;
+    log.slots = nullptr;
+    if (!bytes) return true;
+    if (size < PaintLogBytes()) return false;
+    // Each part starts aligned for the largest record; the size allows for the padding.
+    auto at = reinterpret_cast<uintptr_t>(bytes);
+    const auto take = [&at](size_t part) {
+        at = (at + alignof(LoggedPaint) - 1) / alignof(LoggedPaint) * alignof(LoggedPaint);
+        const uintptr_t start = at;
+        at += part;
+        return start;
+    };
+    log.paints = reinterpret_cast<LoggedPaint*>(take(sizeof(LoggedPaint) * kLogPaints));
+    log.links = reinterpret_cast<PaintLink*>(take(sizeof(PaintLink) * kLogPaints));
+    log.points = reinterpret_cast<Point*>(take(sizeof(Point) * kLogPoints));
+    log.slots = reinterpret_cast<PaintSlot*>(take(sizeof(PaintSlot) * kSlots));
+    for (uint32_t i = 0; i < kSlots; ++i) log.slots[i] = {-1, 0};
+    log.logged = 0;
+    log.pooled = 0;
+    log.first = log.last = -1;
+    return true;
+}
+
+void QueuePaint(const RenderContext& context, const PointListPaint& paint) {
+    DecoderState& state = *context.state;
+    PaintLog& log = state.paint_log;
+    if (!log.deferring || !log.paints || Straightforward(context) || paint.count > kLogPoints) {
+        FlushPaints(state);  // nothing recorded may come after this paint
+        PaintPointList(state, paint);
         return;
-    }
-    if (log.slots.empty()) {
-        log.paints = std::make_unique<LoggedPaint[]>(kLogPaints);
-        log.links = std::make_unique<Link[]>(kLogPaints);
-        log.points = std::make_unique<Point[]>(kLogPoints);
-        log.slots.assign(kSlots, {-1, 0});
     }
     const int count = paint.count > 0 ? paint.count : 0;
     // The points are copied into the pool's free room while they are hashed; if the paint is
     // logged already, or the log must be flushed first, that copy is not kept.
-    Point* copy = log.points.get() + log.pooled;
+    Point* copy = log.points + log.pooled;
     const bool copied = log.pooled + count <= kLogPoints;
     const uint64_t hash = PaintHash(paint, copied ? copy : nullptr);
     // Repeats of the paint recorded last are the commonest: they change nothing.
@@ -221,9 +236,9 @@ void QueuePaint(const PointListPaint& paint) {
         }
     }
     if (log.logged == kLogPaints || !copied) {
-        FlushPaints();
+        FlushPaints(*context.state);
         slot = static_cast<uint32_t>(hash) & (kSlots - 1);
-        copy = log.points.get();
+        copy = log.points;
         if (count > 0) std::memcpy(copy, paint.points, static_cast<size_t>(count) * sizeof(Point));
     }
     log.pooled += count;
@@ -237,9 +252,9 @@ void QueuePaint(const PointListPaint& paint) {
     Append(log, i);
 }
 
-void FlushPaints() {
-    PaintLog& log = paint_log;
-    for (int32_t i = log.first; i >= 0; i = log.links[i].next) PaintPointList(log.paints[i].paint);
+void FlushPaints(DecoderState& state) {
+    PaintLog& log = state.paint_log;
+    for (int32_t i = log.first; i >= 0; i = log.links[i].next) PaintPointList(state, log.paints[i].paint);
     ClearLog(log);
 }
 

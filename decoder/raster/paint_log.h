@@ -15,18 +15,21 @@ namespace kova {
 // unpainted: none outlives the buffers it was meant for.
 class PaintDeferral {
   public:
-    PaintDeferral();
+    explicit PaintDeferral(DecoderState& state);
     ~PaintDeferral();
     PaintDeferral(const PaintDeferral&) = delete;
     PaintDeferral& operator=(const PaintDeferral&) = delete;
+
+  private:
+    DecoderState& state_;
 };
 
-// Paints at once, or, while paints are deferred and the straightforward paths are off, records
-// a copy of the paint for FlushPaints.
-void QueuePaint(const PointListPaint& paint);
+// Paints at once, or, while paints are deferred, the straightforward paths are off and the state
+// has its paint log memory (AttachPaintLog), records a copy of the paint for FlushPaints.
+void QueuePaint(const RenderContext& context, const PointListPaint& paint);
 
 // Paints the last recorded copy of each distinct paint, in the order of those last copies, and
 // empties the log.
-void FlushPaints();
+void FlushPaints(DecoderState& state);
 
 }  // namespace kova

@@ -9,8 +9,6 @@
 namespace kova {
 namespace {
 
-thread_local uint8_t straightforward_paths = 0;
-
 // Writes the bits first .. last (inclusive, most significant first) of buffer with the same bits
 // of the repeated byte pattern.
 void WriteBitRun(uint8_t* buffer, int64_t first, int64_t last, uint8_t pattern) {
@@ -211,7 +209,6 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     if (found.bottom > box->bottom) box->bottom = found.bottom;
 }
 
-uint8_t& StraightforwardPaths() { return straightforward_paths; }
 
 void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel) {
     if (x1 < x0) return;

@@ -85,7 +85,21 @@ void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour);
 
 // When set, the decoder takes its straightforward paths (pixel by pixel, whole-surface masks)
 // instead of the faster ones that paint the same pixels; tests compare the two.
-uint8_t& StraightforwardPaths();
+inline uint8_t& StraightforwardPaths(const RenderContext& context) {
+    return context.state->straightforward_paths;
+}
+
+// Whether the decoder takes its straightforward paths. A build for small devices
+// (KOVA_DECODER_SMALL) always takes them, so the fast paths, which paint the same pixels with the
+// same charges, are left out of it.
+inline bool Straightforward(const RenderContext& context) {
+#ifdef KOVA_DECODER_SMALL
+    (void)context;
+    return true;
+#else
+    return context.state->straightforward_paths != 0;
+#endif
+}
 
 // Widens the box (min, max) to include p.
 inline void GrowBox(Point p, Point& min, Point& max) {

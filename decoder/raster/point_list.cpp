@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 #include "raster/fill.h"
 #include "raster/line_width.h"
@@ -14,23 +13,8 @@
 namespace kova {
 namespace {
 
-thread_local Point scratch_points[ScratchPointCapacity];  // the outline being collected
-thread_local uint8_t track_dirty_rect = 0;                // set while animated elements draw
-thread_local std::vector<uint64_t> coverage;              // a point list's pen pixels, row by row
-
 constexpr int ShadowColour = 21;  // every channel at level 1
 constexpr int StampRoom = 512;    // a 16-pixel pen needs 244 positions
-
-// The pen's positions as one run per row, offsets from the stamp's centre, top row first. The
-// runs widen towards the middle rows and are centred alike, so each row's run holds those of the
-// rows further from the middle; rows plateau .. count - 1 - plateau are the widest.
-struct PenRows {
-    int count;
-    int plateau;
-    int dy[16];
-    int x0[16];
-    int x1[16];
-};
 
 PenRows MakePenRows(int pen) {
     PenRows rows = {};
@@ -64,7 +48,7 @@ void StampByPixels(RenderContext& context, Point centre, int pen, int colour, bo
                    Point& min, Point& max) {
     Point stamp[StampRoom];
     const int n = MakeBrushStamp(centre, pen, stamp);
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    uint8_t* pixels = CurrentSlot(context).pixels;
     for (int k = 0; k < n; ++k) {
         if (!OnSurface(context, stamp[k])) continue;
         PlotPixel(pixels, context.stride, stamp[k], colour, context.bits_per_pixel);
@@ -82,7 +66,7 @@ void StampByRows(RenderContext& context, const PenRows& rows, Point centre, int 
         StampByPixels(context, centre, pen, colour, track, min, max);
         return;
     }
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    uint8_t* pixels = CurrentSlot(context).pixels;
     for (int r = 0; r < rows.count; ++r) {
         const int y = centre.y + rows.dy[r];
         if (y < 0 || y >= context.height) continue;
@@ -104,7 +88,7 @@ inline int Moved(int16_t v, unsigned shift) { return static_cast<int16_t>(static
 // The pixels of a one-pixel pen: each point's own, the points of a row run painted together.
 void StampThinPen(RenderContext& context, const Point* points, int count, int offset, int colour,
                   bool track, Point& min, Point& max) {
-    uint8_t* pixels = context.frames[context.current_frame].pixels;
+    uint8_t* pixels = CurrentSlot(context).pixels;
     const int stride = context.stride;
     const int height = context.height;
     int y = -1, x0 = 0, x1 = -1;                             // the run being gathered, if y >= 0
@@ -172,11 +156,12 @@ inline bool Kept(Reach r, int cx, int cy) {
 // into one word and the next. The mask is all zero between calls: only the
 // rows the stamps reached are painted and cleared. Even two stamps mostly overlap, so painting
 // their union once beats painting each row of each. Returns false, painting nothing, for single
-// points and thin pens, which gain nothing from the mask, and on surfaces so large that a stamp
+// points and thin pens, which gain nothing from the mask, on surfaces without rows or columns (a
+// mask of no rows has no last row to keep the runs within), and on surfaces so large that a stamp
 // wrapping round the 16-bit coordinates could reach them.
 bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int pen, int colour, bool track, Point& min, Point& max) {
-    if (pen < 2 || count < 2) return false;
+    if (pen < 2 || count < 2 || context.stride <= 0 || context.height <= 0) return false;
     // A position that wraps lies beyond -32768 or 32767 before it wraps and beyond 32751 or
     // below 0 after, off the surface both ways; so the mask, which does not wrap, paints the same.
     constexpr int kWrapFree = 32768 - 16;
@@ -190,8 +175,10 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     // last ones.
     const int words = (context.stride + 65) / 64 + 2;
     const size_t cells = static_cast<size_t>(words) * static_cast<size_t>(context.height);
-    if (coverage.size() < cells) coverage.resize(cells, 0);
-    uint64_t* mask = coverage.data();
+    // Without room in the state's buffers the stamps go row by row, which paints the same pixels.
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if (buffers.coverage_words < cells) return false;
+    uint64_t* mask = buffers.coverage;
     // Each pen row as its offset in the mask and its run of ones. The offsets wrap as unsigned
     // numbers: a row's index then passes the last row both above and below the surface.
     uint64_t row_at[16];
@@ -288,7 +275,7 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
     CoveredBox painted = {context.stride, context.height, -1, -1};
-    PaintCoveredRows(context.frames[context.current_frame].pixels, context.stride, y0, y1 - y0 + 1,
+    PaintCoveredRows(CurrentSlot(context).pixels, context.stride, y0, y1 - y0 + 1,
                      64 * (first_word - 1), mask + static_cast<int64_t>(y0) * words + first_word, words,
                      last_word - first_word + 1, edge, colour, context.bits_per_pixel, track ? &painted : nullptr);
     if (painted.bottom >= 0) {
@@ -375,14 +362,10 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
 
 }  // namespace
 
-Point* ScratchPoints() { return scratch_points; }
-
-uint8_t& TrackDirtyRect() { return track_dirty_rect; }
-
 void DrawPointList(RenderContext& context, ElementStyle& style, const Point* points, int count) {
     const int pen = LineWidth(context.options, static_cast<uint8_t>(style.width_class));
-    FrameSlot& slot = context.frames[context.current_frame];
-    const bool track = TrackDirtyRect() != 0;
+    FrameSlot& slot = CurrentSlot(context);
+    const bool track = TrackDirtyRect(context) != 0;
 
     // The paint is filled in field by field: a whole-struct copy or zeroing is one range-checked
     // call in instrumented builds, dearer than the fields' own stores.
@@ -408,7 +391,7 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
     const bool shadow_pass = context.shadow_pass & 1;
     if (!shadow_pass || style.shadow) {
         const uint64_t fill = style.filled ? FillWork(context, paint.box, count) : 0;
-        if (!ChargeWork(kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
+        if (!ChargeWork(context, kPaintWork + StampWork(context, points, count, pen, shadow_pass ? 2 * pen : 0) +
                         fill)) {
             return;
         }
@@ -437,15 +420,19 @@ void DrawPointList(RenderContext& context, ElementStyle& style, const Point* poi
         if (style.width_class == 0) style.colour = style.fill_colour;
         paint.colour = style.colour;
     }
-    QueuePaint(paint);
+    QueuePaint(context, paint);
 }
 
-void PaintPointList(const PointListPaint& paint) {
-    // The primitives below read only the surface's size and depth and its one frame, so a context
-    // kept for the thread serves every paint without clearing all of it each time.
-    thread_local FrameSlot slot = {};
-    thread_local RenderContext context = {};
+void PaintPointList(DecoderState& state, const PointListPaint& paint) {
+    // The primitives below read only the surface's size and depth, its one frame and the state,
+    // so only those fields are set: clearing the whole record for every paint costs the copies
+    // of tiny shapes, which paint tens of thousands of lists a frame.
+    FrameSlot slot;
+    RenderContext context;
     slot.pixels = paint.pixels;
+    context.state = &state;
+    context.current_frame = 0;
+    context.first_slot = 0;
     context.stride = paint.stride;
     context.height = paint.height;
     context.bits_per_pixel = paint.bits_per_pixel;
@@ -466,15 +453,13 @@ void PaintPointList(const PointListPaint& paint) {
         style.fill_colour = paint.fill_colour;
         FillOutlineInBox(context, style, points, count, offset, offset, paint.box);
     }
-    const bool by_pixels = StraightforwardPaths() != 0;
-    // Pens are 0 to 16 pixels wide; each one's rows are made once per thread.
-    thread_local PenRows pens[17];
-    thread_local bool made[17] = {};
-    if (!by_pixels && !made[pen]) {
-        pens[pen] = MakePenRows(pen);
-        made[pen] = true;
+    const bool by_pixels = Straightforward(context);
+    // Pens are 0 to 16 pixels wide; each one's rows are made once for the state.
+    if (!by_pixels && !state.pens_made[pen]) {
+        state.pens[pen] = MakePenRows(pen);
+        state.pens_made[pen] = 1;
     }
-    const PenRows& rows = pens[by_pixels ? 0 : pen];
+    const PenRows& rows = state.pens[by_pixels ? 0 : pen];
     if (!by_pixels &&
         StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
         count = 0;

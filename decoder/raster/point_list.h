@@ -7,12 +7,12 @@
 
 namespace kova {
 
-// The shared list outlines are collected in before painting, one outline at a time.
-constexpr int ScratchPointCapacity = 1024;
-Point* ScratchPoints();
+// The shared list outlines are collected in before painting, one outline at a time, of
+// ScratchPointCapacity points.
+inline Point* ScratchPoints(const RenderContext& context) { return context.state->outline_points; }
 
 // While nonzero, painting grows the current frame's dirty rectangle.
-uint8_t& TrackDirtyRect();
+inline uint8_t& TrackDirtyRect(const RenderContext& context) { return context.state->track_dirty_rect; }
 
 // Writes the positions of a square pen of the given width with cut corners, centred on centre
 // (an even width reaches one further right and down); returns their number, at most width².
@@ -42,6 +42,6 @@ struct PointListPaint {
 };
 
 // Paints the fill, then the stamps, then grows the dirty rectangle (even by an empty box).
-void PaintPointList(const PointListPaint& paint);
+void PaintPointList(DecoderState& state, const PointListPaint& paint);
 
 }  // namespace kova

@@ -11,24 +11,6 @@ Point ScreenPoint(int32_t x, int32_t y) {
     return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
-struct RectangleOffsets {
-    int32_t w;
-    int32_t h;
-    uint8_t turn;
-    uint8_t rounded;
-    int32_t e[8];
-};
-
-// The vertices of a polygon or star as offsets from the centre, with what they were made from.
-struct PolygonOffsets {
-    int16_t sides_code;  // -1 before the first
-    uint8_t size;
-    uint8_t star;
-    uint8_t point_angle_code;
-    int32_t x[PolygonOutlineCapacity];
-    int32_t y[PolygonOutlineCapacity];
-};
-
 }  // namespace
 
 EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, bool plain) {
@@ -73,7 +55,8 @@ EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, b
     return r;
 }
 
-RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height) {
+RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height,
+                                      RectangleOffsets* last) {
     int32_t w;
     int32_t h;
     if (shape.shape_type == ShapeType::Square) {
@@ -86,9 +69,9 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
     const uint8_t rounded = shape.rounded != 0;
     // The corners' offsets from the centre depend on the size, turn and rounding alone, so copies
     // of one rectangle in other places reuse those of the last one made.
-    thread_local RectangleOffsets last = {-1, -1, 0, 0, {}};
-    RectangleOffsets& o = last;
-    if (StraightforwardPaths() || o.w != w || o.h != h || o.turn != turn || o.rounded != rounded) {
+    RectangleOffsets fresh;
+    RectangleOffsets& o = last ? *last : fresh;
+    if (!last || o.w != w || o.h != h || o.turn != turn || o.rounded != rounded) {
         const double phi = turn * DegreesToRadians;
         const double cr = rounded ? 0.2 * std::min(w, h) : 0;
         const double hw = w * 0.5 - cr;
@@ -127,17 +110,18 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
              ScreenPoint(x0 - e7, y0 - e8), p0}};
 }
 
-int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out) {
+int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
+                       PolygonOffsets* last) {
     const int32_t n = shape.sides_code + 3;
     const int32_t cx = shape.x;
     const int32_t cy = shape.y;
     const uint8_t angle = star ? shape.point_angle_code : 0;
     // The offsets depend on the sides, size and point angle alone, so copies of one polygon in
     // other places reuse those of the last one made.
-    thread_local PolygonOffsets last = {-1, 0, 0, 0, {}, {}};
-    PolygonOffsets& o = last;
+    PolygonOffsets fresh;
+    PolygonOffsets& o = last ? *last : fresh;
     const int count = star ? 2 * n : n;
-    if (StraightforwardPaths() || o.sides_code != shape.sides_code || o.size != shape.size ||
+    if (!last || o.sides_code != shape.sides_code || o.size != shape.size ||
         o.star != star || o.point_angle_code != angle) {
         const double size = shape.size;
         double ratio = 0;  // the inner radius of a star relative to the outer one

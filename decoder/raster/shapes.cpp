@@ -39,22 +39,22 @@ namespace {
 }
 
 // The outline segment by segment, each charged by itself.
-int TraceEllipseBySegments(const ShapeRecord& shape, int32_t surface_height, Point* out,
+int TraceEllipseBySegments(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out,
                            int room) {
     int used = 0;
-    ForEachEllipseSegment(shape, surface_height, [&](Point a, Point b) {
-        used += TraceSolidLine(a, b, out + used, room - used);
+    ForEachEllipseSegment(context, shape, surface_height, [&](Point a, Point b) {
+        used += TraceSolidLine(context, a, b, out + used, room - used);
     });
     return used;
 }
 
 }  // namespace
 
-int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* out, int room) {
+int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out, int room) {
     const EllipseRows r = StartEllipseRows(shape, surface_height, false);
     // Every segment joins neighbouring rows unless a row wraps around the 16-bit coordinates.
     if (r.cy + static_cast<int64_t>(r.n) > INT16_MAX || r.cy - static_cast<int64_t>(r.n) < INT16_MIN) {
-        return TraceEllipseBySegments(shape, surface_height, out, room);
+        return TraceEllipseBySegments(context, shape, surface_height, out, room);
     }
     if (r.n <= 0) return 0;
     uint64_t work = kEllipseRowWork * static_cast<uint64_t>(r.n);
@@ -85,8 +85,8 @@ int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* o
     }
     // One charge for the whole outline is the same as its pieces one by one when all of them
     // fit; otherwise the pieces are charged again one by one, which charges those that fit.
-    if (ChargeWorkIfAllFit(work)) return used;
-    return TraceEllipseBySegments(shape, surface_height, out, room);
+    if (ChargeWorkIfAllFit(context, work)) return used;
+    return TraceEllipseBySegments(context, shape, surface_height, out, room);
 }
 
 namespace {
@@ -96,19 +96,19 @@ namespace {
                                                    const ElementStyle& style,
                                                    const DashPattern& pattern, bool solid, Point a,
                                                    Point b, Point* out, int room, int& dashPhase) {
-    if (solid) return TraceSolidLine(a, b, out, room);
+    if (solid) return TraceSolidLine(context, a, b, out, room);
     return TracePatternedLine(context, style, pattern, a, b, out, room, dashPhase);
 }
 
 // A patterned outline, collected apart from the shared list: a dotted one draws each dot as a
 // Circle, whose own outline is collected while this one is. Only a dotted outline draws while it
-// is traced, and it collects nothing, so one list per thread serves them all, kept off the stack.
+// is traced, and it collects nothing, so one list of the state serves them all, off the stack.
 void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                           const DashPattern& pattern) {
-    thread_local Point list[ScratchPointCapacity];
+    Point* const list = context.state->ellipse_points;
     int used = 0;
     int dashPhase = 0;
-    ForEachEllipseSegment(shape.shape, context.height, [&](Point a, Point b)
+    ForEachEllipseSegment(context, shape.shape, context.height, [&](Point a, Point b)
                                                            __attribute__((always_inline)) {
         used += TracePatternedLine(context, style, pattern, a, b, list + used,
                                    ScratchPointCapacity - used, dashPhase);
@@ -120,14 +120,14 @@ void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, E
 
 int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
     const DashPattern pattern = LinePattern(context, style);
-    if (!TracedSolid(style, pattern)) {
+    if (!TracedSolid(context, style, pattern)) {
         DrawPatternedEllipse(context, shape, style, pattern);
         return 0;
     }
-    // A solid outline draws nothing while it is traced, so one list per thread serves them all:
-    // kept off the stack, which the address sanitizer would mark and clear at every call.
-    thread_local Point list[ScratchPointCapacity];
-    const int used = TraceSolidEllipse(shape.shape, context.height, list, ScratchPointCapacity);
+    // A solid outline draws nothing while it is traced, so the state's ellipse list serves them
+    // all: kept off the stack, which the address sanitizer would mark and clear at every call.
+    Point* const list = context.state->ellipse_points;
+    const int used = TraceSolidEllipse(context, shape.shape, context.height, list, ScratchPointCapacity);
     DrawPointList(context, style, list, used);
     return 0;
 }
@@ -139,17 +139,17 @@ namespace {
 // Side i runs from ends[step * i] to ends[step * i + 1].
 void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Point* ends,
                           int sides, int step) {
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     uint64_t work = 0;
     int used = 0;
     for (int i = 0; i < sides; ++i) {
         used += TraceSolidLineAdding(ends[step * i], ends[step * i + 1], scratch + used,
                                      ScratchPointCapacity - used, work);
     }
-    if (!ChargeWorkIfAllFit(work)) {
+    if (!ChargeWorkIfAllFit(context, work)) {
         used = 0;
         for (int i = 0; i < sides; ++i) {
-            used += TraceSolidLine(ends[step * i], ends[step * i + 1], scratch + used,
+            used += TraceSolidLine(context, ends[step * i], ends[step * i + 1], scratch + used,
                                    ScratchPointCapacity - used);
         }
     }
@@ -159,15 +159,16 @@ void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Poi
 }  // namespace
 
 int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style) {
-    const RectangleOutline outline = MakeRectangleOutline(shape.shape, context.height);
+    const RectangleOutline outline = MakeRectangleOutline(
+        shape.shape, context.height, Straightforward(context) ? nullptr : &context.state->rectangle);
     const Point* p = outline.points;
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = TracedSolid(style, pattern);
+    const bool solid = TracedSolid(context, style, pattern);
     if (solid && style.filled && !shape.shape.rounded) {
         DrawSolidFilledSides(context, style, p, 4, 2);
         return 0;
     }
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i < 4; ++i) {
@@ -189,16 +190,18 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
                      uint8_t star) {
     // Kept off the stack, which the address sanitizer would mark and clear at every call; a
     // polygon's dots are circles, so this never recurs.
-    thread_local Point vertices[PolygonOutlineCapacity];
-    const int count = MakePolygonOutline(shape.shape, context.height, star, vertices);
-    if (!ChargeWork(kVertexWork * static_cast<uint64_t>(count))) return 0;
+    Point* const vertices = context.state->polygon_vertices;
+    DecoderState& state = *context.state;
+    const int count = MakePolygonOutline(shape.shape, context.height, star, vertices,
+                                         Straightforward(context) ? nullptr : &state.polygon);
+    if (!ChargeWork(context, kVertexWork * static_cast<uint64_t>(count))) return 0;
     const DashPattern pattern = LinePattern(context, style);
-    const bool solid = TracedSolid(style, pattern);
+    const bool solid = TracedSolid(context, style, pattern);
     if (solid && style.filled) {
         DrawSolidFilledSides(context, style, vertices, count - 1, 1);
         return 0;
     }
-    Point* scratch = ScratchPoints();
+    Point* scratch = ScratchPoints(context);
     int used = 0;
     int dashPhase = 0;
     for (int i = 0; i + 1 < count; ++i) {

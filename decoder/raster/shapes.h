@@ -29,12 +29,15 @@ constexpr float CornerBulge = 0.207f;
 struct RectangleOutline {
     Point points[9];
 };
-RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height);
+// last, when given, holds the offsets of the last rectangle made, reused when they are the same.
+RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height,
+                                      RectangleOffsets* last = nullptr);
 
 // Screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the end;
 // returns their number. out holds at least PolygonOutlineCapacity points, room for any sides_code.
-constexpr int PolygonOutlineCapacity = 2 * (255 + 3) + 1;
-int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out);
+// last, when given, holds the offsets of the last polygon made, reused when they are the same.
+int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
+                       PolygonOffsets* last = nullptr);
 
 // The rows of a circle's or ellipse's outline: the centre on screen, the n rows of each half and
 // the horizontal offset x0 of the extreme row, with what each row's offsets are computed from.
@@ -74,9 +77,9 @@ EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, b
 // row of the lower half, from the extreme row towards the centre, the left and the right
 // segment, then their mirror images through the centre.
 template <class Visit>
-void ForEachEllipseSegment(const ShapeRecord& shape, int32_t surface_height, Visit&& visit) {
+void ForEachEllipseSegment(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Visit&& visit) {
     const EllipseRows r = StartEllipseRows(shape, surface_height, true);
-    if (r.n > 0 && !ChargeWork(kEllipseRowWork * static_cast<uint64_t>(r.n))) return;
+    if (r.n > 0 && !ChargeWork(context, kEllipseRowWork * static_cast<uint64_t>(r.n))) return;
     const auto at = [](int32_t x, int32_t y) {
         return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
     };
@@ -102,6 +105,6 @@ void ForEachEllipseSegment(const ShapeRecord& shape, int32_t surface_height, Vis
 // What ForEachEllipseSegment with TraceSolidLine on each segment stores at out (at most room
 // points) and charges, found row by row with one charge for the whole outline where the budget
 // has room for it; returns the number of points stored.
-int TraceSolidEllipse(const ShapeRecord& shape, int32_t surface_height, Point* out, int room);
+int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out, int room);
 
 }  // namespace kova

@@ -1,26 +1,15 @@
 #include "raster/work_budget.h"
 
 namespace kova {
-namespace {
 
-struct FrameWork {
-    uint8_t metered;
-    uint8_t spent;
-    uint64_t budget;
-    uint64_t charged;
-};
-
-thread_local FrameWork work = {0, 0, 0, 0};  // the current frame's account
-
-}  // namespace
-
-void StartFrameWork(bool first_frame) {
-    work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
+void StartFrameWork(DecoderState& state, bool first_frame) {
+    state.work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
 }
 
-void StopFrameWork() { work.metered = 0; }
+void StopFrameWork(DecoderState& state) { state.work.metered = 0; }
 
-bool ChargeWork(uint64_t units) {
+bool ChargeWork(const RenderContext& context, uint64_t units) {
+    FrameWork& work = context.state->work;
     if (!work.metered) return true;
     if (work.spent || units > work.budget - work.charged) {
         work.spent = 1;
@@ -30,7 +19,8 @@ bool ChargeWork(uint64_t units) {
     return true;
 }
 
-bool ChargeWorkTimes(uint64_t units, uint64_t count) {
+bool ChargeWorkTimes(const RenderContext& context, uint64_t units, uint64_t count) {
+    FrameWork& work = context.state->work;
     if (!work.metered || count == 0) return true;
     if (units == 0) return !work.spent;
     const uint64_t room = work.spent ? 0 : (work.budget - work.charged) / units;
@@ -43,17 +33,20 @@ bool ChargeWorkTimes(uint64_t units, uint64_t count) {
     return false;
 }
 
-bool ChargeWorkIfAllFit(uint64_t units) {
+bool ChargeWorkIfAllFit(const RenderContext& context, uint64_t units) {
+    FrameWork& work = context.state->work;
     if (!work.metered) return true;
     if (work.spent || units > work.budget - work.charged) return false;
     work.charged += units;
     return true;
 }
 
-bool FrameWorkSpent() { return work.metered && work.spent; }
+bool FrameWorkSpent(const DecoderState& state) { return state.work.metered && state.work.spent; }
 
-uint64_t FrameWorkCharged() { return work.charged; }
+bool FrameWorkSpent(const RenderContext& context) { return FrameWorkSpent(*context.state); }
 
-uint64_t FrameWorkBudget() { return work.budget; }
+uint64_t FrameWorkCharged(const DecoderState& state) { return state.work.charged; }
+
+uint64_t FrameWorkBudget(const DecoderState& state) { return state.work.budget; }
 
 }  // namespace kova

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "decoder.h"
+
 namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
@@ -72,27 +74,30 @@ constexpr uint64_t kMaskByteWork = 24;
 // Starts a frame with the whole budget of the first frame or of a later one, charges metered.
 // Until the first call, and after StopFrameWork, charges are not metered: primitives used on
 // their own always draw.
-void StartFrameWork(bool first_frame);
-void StopFrameWork();
+void StartFrameWork(DecoderState& state, bool first_frame);
+void StopFrameWork(DecoderState& state);
+
+// The account is the state's; charges go to the context's state.
 
 // Charges units of work; false (and from then on false for the rest of the frame) when they
 // would pass the budget, in which case the caller does none of that work.
-bool ChargeWork(uint64_t units);
+bool ChargeWork(const RenderContext& context, uint64_t units);
 
 // Charges count pieces of units each, exactly as count ChargeWork(units) calls in a row would:
 // the pieces that fit are charged, and false once one is refused.
-bool ChargeWorkTimes(uint64_t units, uint64_t count);
+bool ChargeWorkTimes(const RenderContext& context, uint64_t units, uint64_t count);
 
 // Charges units when all of them fit, as ChargeWork would; otherwise charges nothing, leaves the
 // frame's account untouched (not spent) and returns false, so that the caller can charge the same
 // work piece by piece instead.
-bool ChargeWorkIfAllFit(uint64_t units);
+bool ChargeWorkIfAllFit(const RenderContext& context, uint64_t units);
 
 // True once a charge of the current frame was refused.
-bool FrameWorkSpent();
+bool FrameWorkSpent(const RenderContext& context);
+bool FrameWorkSpent(const DecoderState& state);
 
 // Units charged so far in the current (or last) metered frame, and that frame's budget.
-uint64_t FrameWorkCharged();
-uint64_t FrameWorkBudget();
+uint64_t FrameWorkCharged(const DecoderState& state);
+uint64_t FrameWorkBudget(const DecoderState& state);
 
 }  // namespace kova

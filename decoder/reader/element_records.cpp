@@ -1,6 +1,5 @@
 #include "reader/element_records.h"
 
-#include "reader/carried_style.h"
 #include "reader/decode_arena.h"
 #include "reader/header.h"
 
@@ -9,7 +8,7 @@ namespace {
 
 ElementKind ReadKind(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
                      const RecordWidths& widths) {
-    if (header.strokes_only || (widths.carried && Carried().style.strokes_only)) {
+    if (header.strokes_only || (widths.carried && widths.state->carried.style.strokes_only)) {
         return ElementKind::Stroke;
     }
     int k = ReadBits(data, cursor, 2);
@@ -35,19 +34,19 @@ bool ReadPointList(const uint8_t* data, BitCursor& cursor, const DrawingHeader& 
     int levels = 0;
     bool fits = true;
     auto store_point = [&](int x, int y) {
-        Point* slot = ArenaPointSlot(count);
+        Point* slot = ArenaPointSlot(widths.state->arena, count);
         if (slot) *slot = Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
         else fits = false;
         ++count;
     };
     auto store_level = [&](uint8_t level) {
-        uint8_t* slot = ArenaLevelSlot(levels);
+        uint8_t* slot = ArenaLevelSlot(widths.state->arena, levels);
         if (slot) *slot = level;
         else fits = false;
         ++levels;
     };
 
-    stroke.points = ArenaPointsStart();
+    stroke.points = ArenaPointsStart(widths.state->arena);
     const int bulge_mode = stroke.has_bulges ? ReadBit(data, cursor) : 0;
 
     const int first_x = ReadBits(data, cursor, widths.x);
@@ -79,19 +78,19 @@ bool ReadPointList(const uint8_t* data, BitCursor& cursor, const DrawingHeader& 
     }
 
     stroke.point_count = count;
-    stroke.bulges = stroke.has_bulges ? ArenaLevelsStart() : nullptr;
-    return fits && ArenaCommitStroke(count, stroke.has_bulges != 0);
+    stroke.bulges = stroke.has_bulges ? ArenaLevelsStart(widths.state->arena) : nullptr;
+    return fits && ArenaCommitStroke(widths.state->arena, count, stroke.has_bulges != 0);
 }
 
 }  // namespace
 
-RecordWidths WidthsAtRecordStart(const DrawingHeader& header) {
-    const CarriedStyle& carried = Carried();
+RecordWidths WidthsAtRecordStart(DecoderState& state, const DrawingHeader& header) {
+    const CarriedStyle& carried = state.carried;
     if (carried.carried_count > 0) {
         const int c = carried.style.size_code + 3;
-        return {true, c, c};
+        return {true, c, c, &state};
     }
-    return {false, header.axis_x.grid_bits_code + 4, header.axis_y.grid_bits_code + 4};
+    return {false, header.axis_x.grid_bits_code + 4, header.axis_y.grid_bits_code + 4, &state};
 }
 
 void ReadStyleBlock(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
@@ -102,8 +101,8 @@ void ReadStyleBlock(const uint8_t* data, BitCursor& cursor, const DrawingHeader&
     element.shadow = 0;
     element.style_present = element.has_colour = element.has_fill_colour = 0;
     if (widths.carried) {
-        element.colour = Carried().style.colour;
-        element.fill_colour = Carried().style.fill_colour;
+        element.colour = widths.state->carried.style.colour;
+        element.fill_colour = widths.state->carried.style.fill_colour;
     } else {
         element.colour = header.default_colour;
         element.fill_colour = header.default_fill_colour;
@@ -141,7 +140,7 @@ int ReadStrokeRecord(const uint8_t* data, BitCursor& cursor, const DrawingHeader
         if (stroke.relative) stroke.relative_size_code = ReadBit(data, cursor);
     }
     ReadStyleBlock(data, cursor, header, widths, element);
-    const bool bulges_off = header.no_bulges || (widths.carried && Carried().style.no_bulges);
+    const bool bulges_off = header.no_bulges || (widths.carried && widths.state->carried.style.no_bulges);
     stroke.has_bulges = bulges_off ? 0 : ReadBit(data, cursor);
     return ReadPointList(data, cursor, header, widths, element) ? 0 : -1;
 }
@@ -207,9 +206,9 @@ void ReadShapeRecord(const uint8_t* data, BitCursor& cursor, const DrawingHeader
     }
 }
 
-int ReadElement(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
-                DrawingElement& element) {
-    const RecordWidths widths = WidthsAtRecordStart(header);
+int ReadElement(DecoderState& state, const uint8_t* data, BitCursor& cursor,
+                const DrawingHeader& header, DrawingElement& element) {
+    const RecordWidths widths = WidthsAtRecordStart(state, header);
     element.kind = ReadKind(data, cursor, header, widths);
     int result = 0;
     switch (element.kind) {
@@ -233,7 +232,7 @@ int ReadElement(const uint8_t* data, BitCursor& cursor, const DrawingHeader& hea
             ReadAnimationRecord(data, cursor, widths, element);
             break;
     }
-    if (widths.carried && element.kind != ElementKind::Style) --Carried().carried_count;
+    if (widths.carried && element.kind != ElementKind::Style) --widths.state->carried.carried_count;
     return result;
 }
 

@@ -12,14 +12,15 @@ struct RecordWidths {
     bool carried;
     int x;
     int y;
+    DecoderState* state;  // the carried style and the arena the record is read into
 };
 
-RecordWidths WidthsAtRecordStart(const DrawingHeader& header);
+RecordWidths WidthsAtRecordStart(DecoderState& state, const DrawingHeader& header);
 
 // Reads one record into a cleared element. Returns 0, or -1 when a stroke's point list does not
 // fit into the arena's free space (the stroke is then unusable and the parse must end).
-int ReadElement(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
-                DrawingElement& element);
+int ReadElement(DecoderState& state, const uint8_t* data, BitCursor& cursor,
+                const DrawingHeader& header, DrawingElement& element);
 
 void ReadStyleBlock(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
                     const RecordWidths& widths, DrawingElement& element);

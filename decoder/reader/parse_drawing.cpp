@@ -1,21 +1,20 @@
 #include "reader/parse_drawing.h"
 
 #include "reader/bit_cursor.h"
-#include "reader/carried_style.h"
 #include "reader/decode_arena.h"
 #include "reader/element_records.h"
 #include "reader/header.h"
 
 namespace kova {
 
-int ParseDrawing(const uint8_t* data, uint16_t length, DrawingHeader& header, ParseReport* report) {
+int ParseDrawing(DecoderState& state, const uint8_t* data, uint16_t length, DrawingHeader& header, ParseReport* report) {
     ParseReport local{};
     ParseReport& out = report ? *report : local;
     out = ParseReport{};
 
-    ArenaReset();
+    ArenaReset(state.arena);
     header.first_element = nullptr;
-    Carried().carried_count = 0;
+    state.carried.carried_count = 0;
 
     BitCursor cursor{static_cast<int16_t>(length), 0, 7};
     ReadHeader(data, cursor, header);
@@ -23,8 +22,8 @@ int ParseDrawing(const uint8_t* data, uint16_t length, DrawingHeader& header, Pa
     DrawingElement* last = nullptr;
     // Bits left inside the last byte are padding and never start a record.
     while (cursor.index < cursor.length - 1) {
-        DrawingElement* record = ArenaTake(kRecordBytes);
-        if (!record || ReadElement(data, cursor, header, *record) != 0) {
+        DrawingElement* record = ArenaTake(state.arena, kRecordBytes);
+        if (!record || ReadElement(state, data, cursor, header, *record) != 0) {
             out.result = -1;
             return -1;
         }

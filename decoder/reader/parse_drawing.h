@@ -12,10 +12,10 @@ struct ParseReport {
     bool dropped_last;     // the last record ran past the end of the file and was not linked
 };
 
-// Parses data into header (whose styled field the caller has set) and the arena. Returns 0 when
+// Parses data into header (whose styled field the caller has set) and the state's arena. Returns 0 when
 // the whole file was read and -1 when the arena ran out; the header and the records linked so far
 // are valid either way.
-int ParseDrawing(const uint8_t* data, uint16_t length, DrawingHeader& header,
+int ParseDrawing(DecoderState& state, const uint8_t* data, uint16_t length, DrawingHeader& header,
                  ParseReport* report = nullptr);
 
 }  // namespace kova

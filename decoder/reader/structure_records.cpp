@@ -1,5 +1,4 @@
 // Readers of the structural records: Instance, Style, Group, MaskedGroup and Animation.
-#include "reader/carried_style.h"
 #include "reader/element_records.h"
 #include "reader/header.h"
 
@@ -50,7 +49,7 @@ void ReadStyleRecord(const uint8_t* data, BitCursor& cursor, const DrawingHeader
     style.origin_y = ReadBits(data, cursor, widths.y);
     style.count = ReadByte(data, cursor);
 
-    CarriedStyle& carried = Carried();
+    CarriedStyle& carried = widths.state->carried;
     carried.style = style;
     carried.carried_count = style.count;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include "authoring/authoring.h"
 #include "reader/parse_drawing.h"
 #include "support/bit_writer.h"
@@ -10,7 +12,7 @@ namespace {
 std::vector<const DrawingElement*> Elements(const std::vector<uint8_t>& bytes, DrawingHeader& header) {
     header = DrawingHeader{};
     ParseReport report{};
-    EXPECT_EQ(ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report), 0);
+    EXPECT_EQ(ParseDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report), 0);
     EXPECT_FALSE(report.dropped_last);
     std::vector<const DrawingElement*> list;
     for (const DrawingElement* e = header.first_element; e; e = e->next) list.push_back(e);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <random>
 
 #include "authoring/authoring.h"
@@ -20,7 +22,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 bool RoundTrips(const std::vector<uint8_t>& bytes) {
     DrawingHeader header{};
     ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+    ParseDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
     if (report.result != 0 || report.dropped_last) return false;
     const Decompiled text = DecompileDrawing(bytes, "random.kva");
     EXPECT_TRUE(text.warnings.empty()) << Hex(bytes) << "\n" << text.warnings.front() << "\n" << text.text;

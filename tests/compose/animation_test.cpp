@@ -266,9 +266,9 @@ TEST(DrawAnimation, ContinuesAfterItsTargetAndSwitchesTrackingOffAgain) {
     for (const Case& c : cases) {
         test::Surface surface(8, 8, 1);
         surface.header.first_element = c.list.first();
-        TrackDirtyRect() = 0;
+        TrackDirtyRect(surface.context) = 0;
         EXPECT_EQ(DrawAnimation(surface.context, *c.list.first()), c.result);
-        EXPECT_EQ(TrackDirtyRect(), 0);
+        EXPECT_EQ(TrackDirtyRect(surface.context), 0);
     }
 }
 

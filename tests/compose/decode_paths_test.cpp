@@ -17,12 +17,12 @@ namespace {
 // Decodes bytes both ways and expects the same frames, dirty rectangles, options and charges.
 void ExpectSameBothWays(const std::vector<uint8_t>& bytes, uint16_t width, uint16_t height,
                         int32_t request, int32_t frames, const std::string& name) {
-    StraightforwardPaths() = 1;
+    StraightforwardPaths(test::SharedContext()) = 1;
     const test::DecodedFrames slow = test::DecodeFrames(bytes, width, height, request, frames);
-    const DecodeWork slow_work = LastDecodeWork();
-    StraightforwardPaths() = 0;
+    const DecodeWork slow_work = LastDecodeWork(test::SharedState());
+    StraightforwardPaths(test::SharedContext()) = 0;
     const test::DecodedFrames fast = test::DecodeFrames(bytes, width, height, request, frames);
-    const DecodeWork& fast_work = LastDecodeWork();
+    const DecodeWork& fast_work = LastDecodeWork(test::SharedState());
     const std::string where = name + " at " + std::to_string(width) + "x" +
                               std::to_string(height) + " request " + std::to_string(request);
     ASSERT_EQ(fast.pixels.size(), slow.pixels.size()) << where;
@@ -198,10 +198,10 @@ SurfaceFrames RenderList(DrawingElement* first, int stride, int height, int dept
     s.header.background_colour = 45;
     s.header.first_element = first;
     s.context.shadow_pass = shadows ? 1 : 0;
-    StraightforwardPaths() = straightforward ? 1 : 0;
+    StraightforwardPaths(s.context) = straightforward ? 1 : 0;
     RenderFrames(s.context);
-    StraightforwardPaths() = 0;
-    SurfaceFrames out = {s.buffers, {}, LastDecodeWork()};
+    StraightforwardPaths(s.context) = 0;
+    SurfaceFrames out = {s.buffers, {}, LastDecodeWork(test::SharedState())};
     for (const FrameSlot& slot : s.slots) out.dirty.push_back(slot.dirty);
     return out;
 }

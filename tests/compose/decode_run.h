@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "support/decoder_state.h"
 
 namespace kova::test {
 
@@ -33,6 +34,7 @@ struct DecodedFrames {
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<DirtyRect> dirty;
     RenderOptions options;
+    DecodeWork work;  // what the frames charged
 };
 
 // Decodes bytes for a width x height target with the viewer's pens and the colour request
@@ -42,7 +44,7 @@ inline DecodedFrames DecodeFrames(const std::vector<uint8_t>& bytes, uint16_t wi
     std::vector<uint8_t> buffer(bytes);
     buffer.resize(1024, 0);
     DrawingHeader header{};
-    PrepareDrawing(buffer.data(), static_cast<uint16_t>(bytes.size()), 1, width, height, header);
+    PrepareDrawing(SharedState(), buffer.data(), static_cast<uint16_t>(bytes.size()), 1, width, height, header);
     DecodedFrames out{};
     // The viewer's pens: 1/100, 1/60 and 1/35 of the fitted drawing's shorter side.
     const double m = std::min(width, height);
@@ -54,12 +56,14 @@ inline DecodedFrames DecodeFrames(const std::vector<uint8_t>& bytes, uint16_t wi
     context.header = &header;
     SetupRenderContext(context, height, colour_request);
     context.frame_count = frames;
+    UseSharedState(context);
     out.pixels.assign(static_cast<size_t>(frames), std::vector<uint8_t>(context.frame_size, 0));
     std::vector<FrameSlot> slots;
     for (auto& p : out.pixels) slots.push_back({{0, 0, 0, 0}, p.data()});
     context.frames = slots.data();
     RenderFrames(context);
     for (const FrameSlot& s : slots) out.dirty.push_back(s.dirty);
+    out.work = LastDecodeWork(SharedState());
     return out;
 }
 

@@ -55,8 +55,8 @@ TEST(DeferredPaints, WhatFrameZeroHeldAtTheFirstAnimationReachesEveryLaterFrame)
         Surface s(16, 10, 6, kFrames, 0);
         s.header.first_element = list.first();
         RenderFrames(s.context);
-        if (LastDecodeWork().frames_cut == 0) continue;
-        ASSERT_EQ(LastDecodeWork().frames_cut, kFrames - 1) << "frame 0 met the budget too";
+        if (LastDecodeWork(test::SharedState()).frames_cut == 0) continue;
+        ASSERT_EQ(LastDecodeWork(test::SharedState()).frames_cut, kFrames - 1) << "frame 0 met the budget too";
         for (int f = 0; f < kFrames; ++f) {
             for (int x = 1; x <= 6; ++x) {
                 EXPECT_EQ(s.Pixel(x, 10 - 1 - 1, f), 9) << "frame " << f << " x " << x;

@@ -86,11 +86,11 @@ TEST(DrawElement, PlainModeDrawsNothingButStrokesAndConsumesNothing) {
                         test::TimedAnimation(), Element(ElementKind::Stroke)};
     Surface s(8, 1, 1, 2, 0x00);
     s.context.styled = 0;
-    AnimationSeen() = 0;
+    AnimationSeen(s.context) = 0;
     EXPECT_EQ(DrawElement(s.context, list.at(0)), list.at(1));
     s.buffers[0] = {0x5A};
     EXPECT_EQ(DrawElement(s.context, list.at(3)), list.at(4));
-    EXPECT_EQ(AnimationSeen(), 0);
+    EXPECT_EQ(AnimationSeen(s.context), 0);
     EXPECT_EQ(s.buffers[1], (std::vector<uint8_t>{0x00}));
 }
 
@@ -98,18 +98,18 @@ TEST(DrawElement, TheFirstAnimationCopiesFrameZeroAndLaterOnesSwitchDrawingOn) {
     ElementList list = {test::TimedAnimation(), Element(ElementKind::Stroke), Element(ElementKind::Stroke)};
     Surface s(8, 1, 1, 3, 0x00);
     s.buffers[0] = {0x5A};
-    AnimationSeen() = 0;
-    DrawEnabled() = 0;
+    AnimationSeen(s.context) = 0;
+    DrawEnabled(s.context) = 0;
     DrawElement(s.context, list.at(0));
-    EXPECT_EQ(AnimationSeen(), 1);
-    EXPECT_EQ(DrawEnabled(), 0);  // the copy leaves drawing as it was
+    EXPECT_EQ(AnimationSeen(s.context), 1);
+    EXPECT_EQ(DrawEnabled(s.context), 0);  // the copy leaves drawing as it was
     EXPECT_EQ(s.buffers[1], (std::vector<uint8_t>{0x5A}));
     EXPECT_EQ(s.buffers[2], (std::vector<uint8_t>{0x5A}));
 
     // Seen already: no copy, drawing on.
     s.buffers[0] = {0x0F};
     DrawElement(s.context, list.at(0));
-    EXPECT_EQ(DrawEnabled(), 1);
+    EXPECT_EQ(DrawEnabled(s.context), 1);
     EXPECT_EQ(s.buffers[1], (std::vector<uint8_t>{0x5A}));
 }
 

@@ -105,8 +105,8 @@ TEST(RenderFrames, WithoutAnimationEveryFrameIsDrawnInFullAndCoversTheSurface) {
         RenderFrames(s.context);
         EXPECT_EQ(s.context.current_frame, frames);
         EXPECT_EQ(s.context.shadow_pass, 0);
-        EXPECT_EQ(AnimationSeen(), 0);
-        EXPECT_EQ(DrawEnabled(), 1);
+        EXPECT_EQ(AnimationSeen(s.context), 0);
+        EXPECT_EQ(DrawEnabled(s.context), 1);
         for (const FrameSlot& slot : s.slots) EXPECT_EQ(slot.dirty, (DirtyRect{0, 0, 23, 9}));
     }
 }
@@ -126,8 +126,8 @@ TEST(RenderFrames, TheFirstAnimationFreezesFrameZeroIntoEveryLaterFrame) {
     EXPECT_EQ(s.buffers[1], s.buffers[0]);
     EXPECT_EQ(s.buffers[2], s.buffers[0]);
     EXPECT_EQ(s.buffers[0][7], 0x88);
-    EXPECT_EQ(AnimationSeen(), 1);
-    EXPECT_EQ(DrawEnabled(), 1);  // switched back on at the Animation of the last frame
+    EXPECT_EQ(AnimationSeen(s.context), 1);
+    EXPECT_EQ(DrawEnabled(s.context), 1);  // switched back on at the Animation of the last frame
     // Nothing was tracked: every frame covers the whole surface.
     for (const FrameSlot& slot : s.slots) EXPECT_EQ(slot.dirty, (DirtyRect{0, 0, 15, 3}));
 }
@@ -148,13 +148,13 @@ TEST(RenderFrames, PlainModeDispatchesNoAnimation) {
     s.context.styled = 0;
     s.header.first_element = list.first();
     RenderFrames(s.context);
-    EXPECT_EQ(AnimationSeen(), 0);
+    EXPECT_EQ(AnimationSeen(s.context), 0);
 }
 
 TEST(RenderFrames, InstallsTheDispatcherForDottedLines) {
     ElementList list = {test::GroupOf(ElementKind::Group, 1), Element(ElementKind::Style), Element(ElementKind::Style)};
     Surface s(8, 1, 1);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*s.context.state, nullptr);
     RenderFrames(s.context);
     // The dispatcher's answer for a Group: the element after its member.
     EXPECT_EQ(DrawThroughDispatcher(s.context, list.at(0)), list.at(2));

@@ -1,8 +1,6 @@
-#include "compose/masked_group.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "compose/draw_element.h"
@@ -27,7 +25,7 @@ constexpr int White = 63;
 struct Canvas : test::Surface {
     explicit Canvas(int stride = Size, int height = Size) : Surface(stride, height, 6, 2, 0xFF) {
         context.current_frame = 1;
-        DrawEnabled() = 1;
+        DrawEnabled(test::SharedContext()) = 1;
     }
 };
 
@@ -118,55 +116,32 @@ TEST(DrawMaskedGroup, StylesBeforeTheOutlineAreCountedAndPassedOver) {
     EXPECT_EQ(DrawMaskedGroup(canvas.context, nullptr, 2), nullptr);
 }
 
-// Mask storage that fails on a chosen call and counts what it hands out and gets back.
-thread_local int calls = 0;
-thread_local int fail_on = 0;
-thread_local int outstanding = 0;
-
-uint8_t* CountingAllocate(size_t bytes) {
-    if (++calls == fail_on) return nullptr;
-    ++outstanding;
-    return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
-}
-
-void CountingRelease(uint8_t* mask) {
-    --outstanding;
-    std::free(mask);
-}
-
+// The masks come from the state's surface buffers, two for each masked group the drawing holds.
+// Buffers sized for a drawing without masked groups hold none: the group then draws nothing and
+// ends the walk, at any level of the list.
 TEST(DrawMaskedGroup, WithoutItsMasksItDrawsNothingAndEndsTheWalk) {
     std::vector<Point> across = {{0, 32}, {63, 32}};
     ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 2), Circle(32, 32, 20, 48),
                         Stroke(across, 12), Element(ElementKind::Stroke)};
-    SetMaskAllocator(&CountingAllocate, &CountingRelease);
-    struct Case { int fail_on; const DrawingElement* result; int calls; };
-    const Case cases[] = {
-        {1, nullptr, 1},      // the first mask fails
-        {2, nullptr, 2},      // the second fails: the first is given back
-        {0, list.at(3), 2},   // both obtained and given back
-    };
-    for (const Case& c : cases) {
-        calls = 0;
-        fail_on = c.fail_on;
-        outstanding = 0;
+    for (const bool with_masks : {false, true}) {
         Canvas canvas;
-        EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 2), c.result);
-        EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(outstanding, 0);
-        EXPECT_EQ(canvas.Pixel(42, 31, 1), c.result ? 48 : White) << "failing call " << c.fail_on;
+        test::OwnedState own;
+        if (with_masks) canvas.header.first_element = list.first();
+        own.Attach(canvas.context);
+        DrawEnabled(canvas.context) = 1;
+        EXPECT_EQ(DrawMaskedGroup(canvas.context, list.at(1), 2), with_masks ? list.at(3) : nullptr);
+        EXPECT_EQ(canvas.Pixel(42, 31, 1), with_masks ? 48 : White) << with_masks;
     }
-    SetMaskAllocator(nullptr, nullptr);
 
     // At the top level of the list the walk ends there: the stroke after the group is not drawn.
     std::vector<Point> after = {{0, 5}, {63, 5}};
     ElementList walk = {test::GroupOf(ElementKind::MaskedGroup, 1), Circle(32, 32, 20, 48),
                         Stroke(after, 0)};
-    SetMaskAllocator(&CountingAllocate, &CountingRelease);
-    calls = 0;
-    fail_on = 1;
     Canvas canvas;
+    test::OwnedState own;
+    own.Attach(canvas.context);
+    DrawEnabled(canvas.context) = 1;
     for (const DrawingElement* e = walk.first(); e;) e = DrawElement(canvas.context, e);
-    SetMaskAllocator(nullptr, nullptr);
     EXPECT_EQ(canvas.Pixel(10, 58, 1), White);
 }
 
@@ -202,9 +177,9 @@ TEST(DrawMaskedGroup, TheOutlinesBoxPaintsWhatTheWholeSurfacePaints) {
         std::vector<uint8_t> frames[2];
         for (int straightforward = 0; straightforward < 2; ++straightforward) {
             Canvas canvas(width, height);
-            StraightforwardPaths() = static_cast<uint8_t>(straightforward);
+            StraightforwardPaths(test::SharedContext()) = static_cast<uint8_t>(straightforward);
             DrawMaskedGroup(canvas.context, list.at(1), 2);
-            StraightforwardPaths() = 0;
+            StraightforwardPaths(test::SharedContext()) = 0;
             frames[straightforward] = canvas.buffers[1];
         }
         ASSERT_EQ(frames[0], frames[1]) << "round " << round;
@@ -246,15 +221,17 @@ TEST(DrawMaskedGroup, ReusedMasksDrawWhatFreshMasksDraw) {
         ElementList list = {test::GroupOf(ElementKind::MaskedGroup, 4),
                             circle(48), test::GroupOf(ElementKind::MaskedGroup, 2), circle(5),
                             inner_member, outer_member};
+        // Masks reused from the rounds before, and fresh ones of a state sized for this drawing.
         std::vector<uint8_t> frames[2];
         for (int fresh = 0; fresh < 2; ++fresh) {
-            if (fresh) SetMaskAllocator(&CountingAllocate, &CountingRelease);
-            fail_on = 0;
-            outstanding = 0;
             Canvas canvas;
+            test::OwnedState own;
+            if (fresh) {
+                canvas.header.first_element = list.first();
+                own.Attach(canvas.context);
+                DrawEnabled(canvas.context) = 1;
+            }
             DrawMaskedGroup(canvas.context, list.at(1), 4);
-            SetMaskAllocator(nullptr, nullptr);
-            EXPECT_EQ(outstanding, 0);
             frames[fresh] = canvas.buffers[1];
         }
         ASSERT_EQ(frames[0], frames[1]) << "round " << round;

@@ -245,10 +245,10 @@ Cells DrawDotted(Surface& s, uint8_t shadow) {
     element.shadow = shadow;
     element.stroke.point_count = 2;
     element.stroke.points = points.data();
-    SetElementDrawer(DrawElement);
-    DrawEnabled() = 1;
+    SetElementDrawer(*s.context.state, DrawElement);
+    DrawEnabled(s.context) = 1;
     DrawElement(s.context, &element);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*s.context.state, nullptr);
     return Painted(s);
 }
 

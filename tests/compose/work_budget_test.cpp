@@ -17,80 +17,80 @@ using test::ElementList;
 using test::Surface;
 
 TEST(ChargeWork, RefusesTheChargeThatWouldPassTheBudgetAndEverythingAfterIt) {
-    StartFrameWork(false);
-    EXPECT_EQ(FrameWorkBudget(), kFrameWorkBudget);
-    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
-    EXPECT_TRUE(ChargeWork(10));  // exactly the budget is still within it
-    EXPECT_FALSE(FrameWorkSpent());
-    EXPECT_FALSE(ChargeWork(1));
-    EXPECT_TRUE(FrameWorkSpent());
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
+    StartFrameWork(*test::SharedContext().state, false);
+    EXPECT_EQ(FrameWorkBudget(*test::SharedContext().state), kFrameWorkBudget);
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), kFrameWorkBudget - 10));
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), 10));  // exactly the budget is still within it
+    EXPECT_FALSE(FrameWorkSpent(test::SharedContext()));
+    EXPECT_FALSE(ChargeWork(test::SharedContext(), 1));
+    EXPECT_TRUE(FrameWorkSpent(test::SharedContext()));
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget);
 
-    StartFrameWork(false);  // a new frame has the whole budget again
-    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 10));
-    EXPECT_FALSE(ChargeWork(11));
-    EXPECT_FALSE(ChargeWork(1));  // a refusal ends the frame's drawing, small charges included
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 10);
+    StartFrameWork(*test::SharedContext().state, false);  // a new frame has the whole budget again
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), kFrameWorkBudget - 10));
+    EXPECT_FALSE(ChargeWork(test::SharedContext(), 11));
+    EXPECT_FALSE(ChargeWork(test::SharedContext(), 1));  // a refusal ends the frame's drawing, small charges included
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget - 10);
 
-    StartFrameWork(true);  // the first frame draws the whole drawing and has more
-    EXPECT_EQ(FrameWorkBudget(), kFirstFrameWorkBudget);
-    EXPECT_TRUE(ChargeWork(kFirstFrameWorkBudget));
-    EXPECT_FALSE(ChargeWork(1));
+    StartFrameWork(*test::SharedContext().state, true);  // the first frame draws the whole drawing and has more
+    EXPECT_EQ(FrameWorkBudget(*test::SharedContext().state), kFirstFrameWorkBudget);
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), kFirstFrameWorkBudget));
+    EXPECT_FALSE(ChargeWork(test::SharedContext(), 1));
 
-    StopFrameWork();  // outside a decode's frames nothing is metered
-    EXPECT_TRUE(ChargeWork(2 * kFrameWorkBudget));
-    EXPECT_FALSE(FrameWorkSpent());
+    StopFrameWork(*test::SharedContext().state);  // outside a decode's frames nothing is metered
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), 2 * kFrameWorkBudget));
+    EXPECT_FALSE(FrameWorkSpent(test::SharedContext()));
 }
 
 // Charging n pieces at once leaves the frame exactly as n charges in a row: with 100 units left,
 // pieces of 40 fit twice, so the third is refused with 20 left over and the frame is spent.
 TEST(ChargeWorkTimes, ChargesThePiecesThatFitAsSingleChargesWould) {
-    StartFrameWork(false);
-    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 100));
-    EXPECT_TRUE(ChargeWorkTimes(40, 2));
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 20);
-    EXPECT_FALSE(FrameWorkSpent());
-    EXPECT_FALSE(ChargeWorkTimes(10, 3));  // two fit, the third does not
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
-    EXPECT_TRUE(FrameWorkSpent());
-    EXPECT_TRUE(ChargeWorkTimes(10, 0));  // no pieces, nothing refused
-    EXPECT_FALSE(ChargeWorkTimes(0, 1));  // a spent frame refuses even nothing, as ChargeWork(0)
+    StartFrameWork(*test::SharedContext().state, false);
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), kFrameWorkBudget - 100));
+    EXPECT_TRUE(ChargeWorkTimes(test::SharedContext(), 40, 2));
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget - 20);
+    EXPECT_FALSE(FrameWorkSpent(test::SharedContext()));
+    EXPECT_FALSE(ChargeWorkTimes(test::SharedContext(), 10, 3));  // two fit, the third does not
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget);
+    EXPECT_TRUE(FrameWorkSpent(test::SharedContext()));
+    EXPECT_TRUE(ChargeWorkTimes(test::SharedContext(), 10, 0));  // no pieces, nothing refused
+    EXPECT_FALSE(ChargeWorkTimes(test::SharedContext(), 0, 1));  // a spent frame refuses even nothing, as ChargeWork(test::SharedContext(), 0)
 
     // Against single charges, over pieces and counts around the room left.
     for (uint64_t left : {0u, 1u, 39u, 40u, 41u, 119u, 120u, 121u}) {
         for (uint64_t count : {0u, 1u, 2u, 3u, 4u}) {
-            StartFrameWork(false);
-            ChargeWork(kFrameWorkBudget - left);
+            StartFrameWork(*test::SharedContext().state, false);
+            ChargeWork(test::SharedContext(), kFrameWorkBudget - left);
             bool one_by_one = true;
-            for (uint64_t k = 0; k < count && one_by_one; ++k) one_by_one = ChargeWork(40);
-            const uint64_t charged = FrameWorkCharged();
-            const bool spent = FrameWorkSpent();
-            StartFrameWork(false);
-            ChargeWork(kFrameWorkBudget - left);
-            EXPECT_EQ(ChargeWorkTimes(40, count), one_by_one) << left << " " << count;
-            EXPECT_EQ(FrameWorkCharged(), charged) << left << " " << count;
-            EXPECT_EQ(FrameWorkSpent(), spent) << left << " " << count;
+            for (uint64_t k = 0; k < count && one_by_one; ++k) one_by_one = ChargeWork(test::SharedContext(), 40);
+            const uint64_t charged = FrameWorkCharged(*test::SharedContext().state);
+            const bool spent = FrameWorkSpent(test::SharedContext());
+            StartFrameWork(*test::SharedContext().state, false);
+            ChargeWork(test::SharedContext(), kFrameWorkBudget - left);
+            EXPECT_EQ(ChargeWorkTimes(test::SharedContext(), 40, count), one_by_one) << left << " " << count;
+            EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), charged) << left << " " << count;
+            EXPECT_EQ(FrameWorkSpent(test::SharedContext()), spent) << left << " " << count;
         }
     }
-    StopFrameWork();
-    EXPECT_TRUE(ChargeWorkTimes(kFrameWorkBudget, 3));  // unmetered
+    StopFrameWork(*test::SharedContext().state);
+    EXPECT_TRUE(ChargeWorkTimes(test::SharedContext(), kFrameWorkBudget, 3));  // unmetered
 }
 
 // A charge that does not fit whole is refused without spending the frame, so the same work can
 // still be charged piece by piece; one that fits is an ordinary charge.
 TEST(ChargeWorkIfAllFit, RefusesWithoutSpendingTheFrame) {
-    StartFrameWork(false);
-    EXPECT_TRUE(ChargeWork(kFrameWorkBudget - 100));
-    EXPECT_FALSE(ChargeWorkIfAllFit(101));
-    EXPECT_FALSE(FrameWorkSpent());
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget - 100);
-    EXPECT_TRUE(ChargeWork(60));  // the pieces that fit are still charged
-    EXPECT_TRUE(ChargeWorkIfAllFit(40));  // exactly what is left
-    EXPECT_EQ(FrameWorkCharged(), kFrameWorkBudget);
-    EXPECT_FALSE(ChargeWork(1));
-    EXPECT_FALSE(ChargeWorkIfAllFit(0));  // a spent frame refuses even nothing
-    StopFrameWork();
-    EXPECT_TRUE(ChargeWorkIfAllFit(2 * kFrameWorkBudget));  // unmetered
+    StartFrameWork(*test::SharedContext().state, false);
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), kFrameWorkBudget - 100));
+    EXPECT_FALSE(ChargeWorkIfAllFit(test::SharedContext(), 101));
+    EXPECT_FALSE(FrameWorkSpent(test::SharedContext()));
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget - 100);
+    EXPECT_TRUE(ChargeWork(test::SharedContext(), 60));  // the pieces that fit are still charged
+    EXPECT_TRUE(ChargeWorkIfAllFit(test::SharedContext(), 40));  // exactly what is left
+    EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), kFrameWorkBudget);
+    EXPECT_FALSE(ChargeWork(test::SharedContext(), 1));
+    EXPECT_FALSE(ChargeWorkIfAllFit(test::SharedContext(), 0));  // a spent frame refuses even nothing
+    StopFrameWork(*test::SharedContext().state);
+    EXPECT_TRUE(ChargeWorkIfAllFit(test::SharedContext(), 2 * kFrameWorkBudget));  // unmetered
 }
 
 // A solid stroke of pen 1 (width class 0: painted in its fill colour) across row y (y-up) from
@@ -143,7 +143,7 @@ TEST(RenderFrames, TheBudgetEndsAFramesWalkKeepsWhatItDrewAndTheNextFrameStartsA
     const uint64_t largest = std::max({kElementWork + 2 * kStrokePointWork,
                                        kTraceWork + 6 * kTraceStepWork,
                                        kPaintWork + 6 * (kStampPointWork + kStampRowWork + kStampWork)});
-    const DecodeWork& work = LastDecodeWork();
+    const DecodeWork& work = LastDecodeWork(test::SharedState());
     EXPECT_EQ(work.frames_cut, 2);
     EXPECT_LE(work.first_charged, kFirstFrameWorkBudget);
     EXPECT_GT(work.first_charged + largest, kFirstFrameWorkBudget);
@@ -155,7 +155,7 @@ TEST(RenderFrames, TheGalleryNeverMeetsTheBudget) {
     for (const auto& path : test::DrawingsIn(KOVA_EXAMPLES_DIR)) {
         for (int32_t request : {1, 3, 5}) {
             test::DecodeFrames(test::ReadDrawing(path), 320, 240, request, 60);
-            EXPECT_EQ(LastDecodeWork().frames_cut, 0) << path << " request " << request;
+            EXPECT_EQ(LastDecodeWork(test::SharedState()).frames_cut, 0) << path << " request " << request;
         }
     }
 }
@@ -169,7 +169,7 @@ TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
-        EXPECT_EQ(LastDecodeWork().frames_cut, 0) << path;
+        EXPECT_EQ(LastDecodeWork(test::SharedState()).frames_cut, 0) << path;
     }
 }
 
@@ -185,7 +185,7 @@ TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
-        const DecodeWork& work = LastDecodeWork();
+        const DecodeWork& work = LastDecodeWork(test::SharedState());
         const bool random_file = path.filename().string().rfind("random-", 0) == 0;
         if (!random_file) {
             EXPECT_GE(work.frames_cut, 59) << path;
@@ -222,7 +222,7 @@ TEST(RenderFrames, AMaskedGroupWhoseMembersRunOutOfBudgetPaintsNothingOfThem) {
     s.header.first_element = list.first();
     s.header.background_colour = 63;
     RenderFrames(s.context);
-    EXPECT_EQ(LastDecodeWork().frames_cut, 1);
+    EXPECT_EQ(LastDecodeWork(test::SharedState()).frames_cut, 1);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) EXPECT_EQ(s.Pixel(x, y), 63) << x << ", " << y;
     }

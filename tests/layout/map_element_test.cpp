@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <utility>
 #include <vector>
 
-#include "reader/carried_style.h"
 
 namespace kova {
 namespace {
@@ -27,11 +28,11 @@ struct Mapper {
         : usable_width(w), usable_height(h), x_offset(x), y_offset(y) {
         horizontal = AxisTableOf(header.axis_x);
         vertical = AxisTableOf(header.axis_y);
-        Carried() = CarriedStyle{};
+        test::SharedState().carried = CarriedStyle{};
     }
 
     void Map(DrawingElement& e) const {
-        MapElement(e, header, horizontal, vertical, usable_height, usable_width, x_offset, y_offset);
+        MapElement(test::SharedState().carried, e, header, horizontal, vertical, usable_height, usable_width, x_offset, y_offset);
     }
 };
 
@@ -170,14 +171,14 @@ TEST(MapElement, CarriedStyleMapsLocalCoordinatesFromItsPixelOrigin) {
     const Mapper m(300, 234, 5, 7);
     DrawingElement style = Style(0, 2, 0, 0);
     m.Map(style);
-    EXPECT_EQ(Carried().carried_count, 2);
-    EXPECT_EQ(Carried().style.origin_x, 5);
-    EXPECT_EQ(Carried().style.origin_y, 7);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 2);
+    EXPECT_EQ(test::SharedState().carried.style.origin_x, 5);
+    EXPECT_EQ(test::SharedState().carried.style.origin_y, 7);
 
     DrawingElement dot = Shape(ShapeType::Dot, 10, 0);
     m.Map(dot);
     EXPECT_EQ(Centre(dot), std::make_pair(5 + 86, 7));
-    EXPECT_EQ(Carried().carried_count, 1);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 1);
 
     // s = 234 / 27 = 8.667: a diameter of 62 is 537.3 pixels, stored in 8 bits as 537 - 512.
     DrawingElement circle = Shape(ShapeType::Circle, 0, 10);
@@ -185,13 +186,13 @@ TEST(MapElement, CarriedStyleMapsLocalCoordinatesFromItsPixelOrigin) {
     m.Map(circle);
     EXPECT_EQ(Centre(circle), std::make_pair(5, 7 + 86));
     EXPECT_EQ(circle.shape.diameter, 25);
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
 
     // The style governed two elements; the next is on the grid again.
     DrawingElement after = Shape(ShapeType::Dot, 14, 14);
     m.Map(after);
     EXPECT_EQ(Centre(after), std::make_pair(5 + 299, 7 + 233));
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
 }
 
 TEST(MapElement, CarriedStrokesAbsoluteAndRelative) {
@@ -206,7 +207,7 @@ TEST(MapElement, CarriedStrokesAbsoluteAndRelative) {
     StrokeElement relative({{10, 0}, {1, 1}, {1, 0}, {4, 0}}, 1);
     m.Map(relative.element);
     EXPECT_EQ(relative.Mapped(), (Points{{91, 7}, {100, 16}, {108, 16}, {82, 16}}));
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
 }
 
 TEST(MapElement, StyleOriginAlwaysComesFromTheGrid) {
@@ -217,10 +218,10 @@ TEST(MapElement, StyleOriginAlwaysComesFromTheGrid) {
     // an origin beyond the table reads its far end.
     DrawingElement second = Style(4, 1, 40, 7);
     m.Map(second);
-    EXPECT_EQ(Carried().carried_count, 1);
-    EXPECT_EQ(Carried().style.scale_code, 4);
-    EXPECT_EQ(Carried().style.origin_x, 5 + 299);
-    EXPECT_EQ(Carried().style.origin_y, 7 + 117);  // 233 x 0.5 = 116.5
+    EXPECT_EQ(test::SharedState().carried.carried_count, 1);
+    EXPECT_EQ(test::SharedState().carried.style.scale_code, 4);
+    EXPECT_EQ(test::SharedState().carried.style.origin_x, 5 + 299);
+    EXPECT_EQ(test::SharedState().carried.style.origin_y, 7 + 117);  // 233 x 0.5 = 116.5
     // The Style record itself keeps its grid values.
     EXPECT_EQ(second.style.origin_x, 40);
     EXPECT_EQ(second.style.origin_y, 7);
@@ -232,7 +233,7 @@ TEST(MapElement, StyleOriginAlwaysComesFromTheGrid) {
 
     DrawingElement end = Style(0, 0, 0, 0);
     m.Map(end);
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
 }
 
 TEST(MapElement, ShapeSizesOnTheGrid) {
@@ -377,10 +378,10 @@ TEST(MapElement, GroupsCountAgainstACarriedStyle) {
     group.group.count = 4;
     m.Map(group);
     EXPECT_EQ(group.group.count, 4);
-    EXPECT_EQ(Carried().carried_count, 1);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 1);
     group.kind = ElementKind::MaskedGroup;
     m.Map(group);
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
 }
 
 }  // namespace

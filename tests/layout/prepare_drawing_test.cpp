@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <utility>
 #include <vector>
 
 #include "decoder.h"
-#include "reader/carried_style.h"
 #include "support/bit_writer.h"
 
 namespace kova {
@@ -24,7 +25,7 @@ Prepared Prepare(const std::vector<uint8_t>& bytes, bool styled, uint16_t width,
     Prepared p;
     p.width = width;
     p.height = height;
-    EXPECT_EQ(PrepareDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), styled, p.width,
+    EXPECT_EQ(PrepareDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), styled, p.width,
                              p.height, p.header),
               0);
     for (const DrawingElement* e = p.header.first_element; e; e = e->next) p.elements.push_back(e);
@@ -102,7 +103,7 @@ TEST(PrepareDrawing, MappingStartsWithNoCarriedStyle) {
         // Origin pixel (0, 1); minSide 239: 3 x 238 / 27 = 26.4 and 2 x 238 / 27 = 17.6.
         EXPECT_EQ(p.elements[2]->shape.x, 26);
         EXPECT_EQ(p.elements[2]->shape.y, 1 + 18);
-        EXPECT_EQ(Carried().carried_count, 2);
+        EXPECT_EQ(test::SharedState().carried.carried_count, 2);
     }
 }
 

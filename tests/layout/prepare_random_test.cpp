@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <random>
 #include <vector>
 
@@ -47,7 +49,7 @@ TEST(PrepareDrawing, RandomInputsOnRandomTargets) {
             uint16_t width = w;
             uint16_t height = h;
             DrawingHeader header{};
-            ASSERT_EQ(PrepareDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), styled,
+            ASSERT_EQ(PrepareDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), styled,
                                      width, height, header),
                       0);
             ASSERT_LE(width, w);

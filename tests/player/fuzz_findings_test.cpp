@@ -44,7 +44,7 @@ TEST(FuzzFindings, EveryDecodeFindingStaysWithinTheBudgetAndDecodesAlikeTwice) {
         const DecodeOutcome outcome = DecodeDrawing(settings, first);
         ASSERT_TRUE(outcome.installed);
         EXPECT_EQ(first.count(), outcome.plan.frame_count);
-        const DecodeWork work = LastDecodeWork();
+        const DecodeWork work = outcome.work;
         EXPECT_LE(work.first_charged, kFirstFrameWorkBudget);
         EXPECT_LE(work.most_later_charged, kFrameWorkBudget);
 

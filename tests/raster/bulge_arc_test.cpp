@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <random>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct Surface {
         context.stride = 104;
         context.width = 100;
         context.options = &options;
+        test::UseSharedState(context);
     }
 };
 
@@ -201,12 +204,12 @@ TEST(TraceBulgeArc, DottedArcsDotTheWalkAndStoreTheEndAndAxisPoints) {
     ElementStyle dotted{};
     dotted.line_type = 2;
     DotCentres().clear();
-    SetElementDrawer(RecordDot);
+    SetElementDrawer(*test::SharedContext().state, RecordDot);
     Surface s;
     int phase = 0;
     Point out[8];
     const int n = TraceBulgeArc(s.context, dotted, {10, 10}, {30, 10}, 0.5f, out, 8, phase);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*test::SharedContext().state, nullptr);
     EXPECT_EQ(std::vector<Point>(out, out + n),
               (std::vector<Point>{{10, 10}, {30, 10}, {30, 10}, {10, 10}}));
     EXPECT_EQ(phase, 15 % 4);
@@ -221,7 +224,7 @@ TEST(TraceBulgeArc, DottedArcsDotTheWalkAndStoreTheEndAndAxisPoints) {
 TEST(TraceBulgeArc, StoppingPastTheStretchesChangesNothing) {
     std::mt19937 random(20261222);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    SetElementDrawer(RecordDot);
+    SetElementDrawer(*test::SharedContext().state, RecordDot);
     for (int round = 0; round < 4000; ++round) {
         Surface s;
         s.options.dash_on = uniform(0, 6);
@@ -243,18 +246,18 @@ TEST(TraceBulgeArc, StoppingPastTheStretchesChangesNothing) {
         std::vector<Point> slow(1024), fast(1024);
         int slow_phase = start;
         int fast_phase = start;
-        StraightforwardPaths() = 1;
+        StraightforwardPaths(test::SharedContext()) = 1;
         DotCentres().clear();
         slow.resize(TraceBulgeArc(s.context, style, a, b, bulge, slow.data(), room, slow_phase));
         const std::vector<Point> slow_dots = DotCentres();
-        StraightforwardPaths() = 0;
+        StraightforwardPaths(test::SharedContext()) = 0;
         DotCentres().clear();
         fast.resize(TraceBulgeArc(s.context, style, a, b, bulge, fast.data(), room, fast_phase));
         ASSERT_EQ(fast, slow) << "round " << round;
         ASSERT_EQ(DotCentres(), slow_dots) << "round " << round;
         ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
     }
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*test::SharedContext().state, nullptr);
 }
 
 TEST(Distance, IsEuclidean) {

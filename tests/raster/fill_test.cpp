@@ -141,12 +141,27 @@ TEST(FloodFillMask, NeverLosesASeedOnALargeSurface) {
     std::vector<uint8_t> mask = OutlineMask(outline, 320, 240);
     const std::vector<uint8_t> expected = ReferenceFlood(mask, 320, 240);
 
-    SeedStack seeds;
+    SeedStack seeds = SeedStackOf(s.context, mask.data());
     PushCornerSeed(s.context, seeds);
     EXPECT_TRUE(FloodFillMask(s.context, mask.data(), seeds));
-    EXPECT_EQ(seeds.count, 0);
-    EXPECT_GT(seeds.overflow.capacity(), 0u) << "the flood never needed more than the fixed seeds";
+    EXPECT_EQ(seeds.count, 0u);
     EXPECT_EQ(mask, expected);
+
+    // A full stack drops the seeds that no longer matter and keeps one of each clear pixel, so
+    // room for the clear pixels and the first seed is enough: the flood's result stays the same.
+    size_t clear = 0;
+    const std::vector<uint8_t> outline_mask = OutlineMask(outline, 320, 240);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) clear += !Bit(outline_mask, 320, x, y);
+    }
+    for (const size_t room : {clear + 1, clear + 64}) {
+        std::vector<uint8_t> small = OutlineMask(outline, 320, 240);
+        SeedStack few = SeedStackOf(s.context, small.data());
+        few.capacity = room;
+        PushCornerSeed(s.context, few);
+        FloodFillMask(s.context, small.data(), few);
+        EXPECT_EQ(small, expected) << room;
+    }
 
     // Through the painter: exactly the pixels the reference left unflooded are filled.
     FillOutline(s.context, FillStyle(5), outline.data(), static_cast<int>(outline.size()), 0, 0);
@@ -176,27 +191,26 @@ TEST(FillOutline, SurfacesBeyondTheFixedMaskAreSizedFromStrideAndHeight) {
     EXPECT_EQ(MaskBytes(s.context), 16000);
 }
 
-TEST(FillOutline, TheViewersSurfacesNeedNoHeapMemory) {
-    // 320 × 240 either way fits the fixed mask exactly; a fill of an ordinary outline stays within
-    // the fixed seeds.
+TEST(FillOutline, TheMaskAndSeedsComeFromTheStatesBuffers) {
+    // The buffers sized for a surface hold its whole mask and a seed for every pixel.
     for (auto [w, h] : {std::pair{320, 240}, std::pair{240, 320}, std::pair{40, 32}}) {
         Surface s(w, h, 1);
-        SurfaceMask storage;
+        test::OwnedState own;
+        own.Attach(s.context);
         EXPECT_EQ(MaskBytes(s.context), w * h / 8);
-        EXPECT_EQ(ClearSurfaceMask(storage, s.context), storage.fixed);
-        EXPECT_EQ(storage.large, nullptr);
+        EXPECT_EQ(ClearSurfaceMask(s.context), own.state->buffers.fill_mask);
+        EXPECT_EQ(own.state->buffers.mask_bytes, static_cast<size_t>(w * h / 8));
+        EXPECT_GE(own.state->buffers.seed_capacity, static_cast<size_t>(w * h));
     }
-    Surface s(320, 240, 1);
-    std::vector<Point> outline;
-    for (int i = 0; i <= 200; ++i) {
-        for (Point p : {P(50 + i, 20), P(50 + i, 220), P(50, 20 + i), P(250, 20 + i)}) outline.push_back(p);
-    }
-    std::vector<uint8_t> mask = OutlineMask(outline, 320, 240);
-    SeedStack seeds;
-    PushCornerSeed(s.context, seeds);
-    FloodFillMask(s.context, mask.data(), seeds);
-    EXPECT_EQ(seeds.overflow.capacity(), 0u);
-    EXPECT_EQ(mask, ReferenceFlood(OutlineMask(outline, 320, 240), 320, 240));
+    // Without buffers for the surface a fill paints nothing (and writes nowhere).
+    Surface s(64, 64, 1);
+    test::OwnedState bare;
+    RenderContext tiny = s.context;
+    tiny.stride = 8;
+    tiny.height = 8;
+    bare.Attach(tiny);
+    s.context.state = bare.state.get();
+    EXPECT_EQ(ClearSurfaceMask(s.context), nullptr);
 }
 
 TEST(ScanSeedRow, PushesTheRightmostPixelOfEveryRunInRange) {
@@ -205,22 +219,22 @@ TEST(ScanSeedRow, PushesTheRightmostPixelOfEveryRunInRange) {
     Surface s(16, 3, 1);
     std::vector<uint8_t> mask(6, 0);
     for (int x : {3, 4, 8}) PlotPixel(mask.data(), 16, P(x, 1), 0, 1);
-    SeedStack seeds;
+    SeedStack seeds = SeedStackOf(s.context, mask.data());
     ScanSeedRow(2, 1, 12, s.context, mask.data(), seeds);
-    ASSERT_EQ(seeds.count, 3);
-    EXPECT_EQ(seeds.fixed[0], P(2, 1));
-    EXPECT_EQ(seeds.fixed[1], P(7, 1));
-    EXPECT_EQ(seeds.fixed[2], P(12, 1));
+    ASSERT_EQ(seeds.count, 3u);
+    EXPECT_EQ(PopSeed(seeds), P(12, 1));
+    EXPECT_EQ(PopSeed(seeds), P(7, 1));
+    EXPECT_EQ(PopSeed(seeds), P(2, 1));
 
     // Single clear pixels at both ends of the range count like any run; set pixels push nothing.
-    SeedStack ends;
+    SeedStack ends = SeedStackOf(s.context, mask.data());
     ScanSeedRow(2, 1, 5, s.context, mask.data(), ends);
-    ASSERT_EQ(ends.count, 2);
-    EXPECT_EQ(ends.fixed[0], P(2, 1));
-    EXPECT_EQ(ends.fixed[1], P(5, 1));
-    SeedStack none;
+    ASSERT_EQ(ends.count, 2u);
+    EXPECT_EQ(PopSeed(ends), P(5, 1));
+    EXPECT_EQ(PopSeed(ends), P(2, 1));
+    SeedStack none = SeedStackOf(s.context, mask.data());
     ScanSeedRow(3, 1, 4, s.context, mask.data(), none);
-    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.count, 0u);
 }
 
 TEST(PaintMask, PaintsSetOrClearBits) {
@@ -234,17 +248,38 @@ TEST(PaintMask, PaintsSetOrClearBits) {
     }
 }
 
-TEST(SeedStack, KeepsLastInFirstOutBeyondItsFixedPart) {
-    SeedStack seeds;
+TEST(SeedStack, KeepsLastInFirstOut) {
+    Surface s(64, 64, 1);
+    SeedStack seeds = SeedStackOf(s.context, nullptr);
     for (int i = 0; i < 600; ++i) PushSeed(seeds, P(i, -i));
-    EXPECT_EQ(seeds.count, 600);
+    EXPECT_EQ(seeds.count, 600u);
     for (int i = 599; i >= 0; --i) ASSERT_EQ(PopSeed(seeds), P(i, -i));
-    EXPECT_EQ(seeds.count, 0);
+    EXPECT_EQ(seeds.count, 0u);
+}
+
+// A full stack keeps its first seeds and one of each clear pixel among the others: set pixels,
+// pixels off the surface and repeats go.
+TEST(SeedStack, AFullStackDropsTheSeedsThatNoLongerMatter) {
+    Surface s(16, 3, 1);
+    std::vector<uint8_t> mask(6, 0);
+    for (int x : {3, 4, 8}) PlotPixel(mask.data(), 16, P(x, 1), 0, 1);
+    SeedStack seeds = SeedStackOf(s.context, mask.data());
+    seeds.capacity = 6;
+    PushSeed(seeds, P(3, 1));  // a first seed on a set pixel stays
+    seeds.kept = 1;
+    for (Point p : {P(5, 1), P(4, 1), P(5, 1), P(20, 1), P(1, 1)}) PushSeed(seeds, p);
+    ASSERT_EQ(seeds.count, 6u);
+    PushSeed(seeds, P(2, 2));  // full: (4, 1) is set, (20, 1) off the surface, (5, 1) repeated
+    ASSERT_EQ(seeds.count, 4u);
+    EXPECT_EQ(PopSeed(seeds), P(2, 2));
+    const Point a = PopSeed(seeds), b = PopSeed(seeds);
+    EXPECT_TRUE((a == P(5, 1) && b == P(1, 1)) || (a == P(1, 1) && b == P(5, 1)));
+    EXPECT_EQ(PopSeed(seeds), P(3, 1));
 }
 
 TEST(FloodFillMask, AnEmptySurfaceHasNoCornerToFlood) {
     Surface s(8, 0, 1);
-    SeedStack seeds;
+    SeedStack seeds = SeedStackOf(s.context, nullptr);
     PushCornerSeed(s.context, seeds);
     uint8_t guard = 0;
     EXPECT_TRUE(FloodFillMask(s.context, &guard, seeds));

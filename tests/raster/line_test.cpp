@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -22,6 +24,7 @@ struct Surface {
         context.stride = 104;
         context.width = 100;
         context.options = &options;
+        test::UseSharedState(context);
     }
 };
 
@@ -111,9 +114,9 @@ TEST(TraceLine, RunsStoreWhatThePositionByPositionWalkStores) {
         const int room = uniform(0, 4) == 0 ? uniform(-1, 12) : 1024;
         const int start = uniform(0, 8) == 0 ? uniform(-2, 12) : uniform(0, 9);
         int slow_phase = start;
-        StraightforwardPaths() = 1;
+        StraightforwardPaths(test::SharedContext()) = 1;
         const std::vector<Point> slow = Trace(s, style, a, b, room, slow_phase);
-        StraightforwardPaths() = 0;
+        StraightforwardPaths(test::SharedContext()) = 0;
         int fast_phase = start;
         const std::vector<Point> fast = Trace(s, style, a, b, room, fast_phase);
         ASSERT_EQ(fast, slow) << "round " << round;
@@ -165,11 +168,11 @@ TEST(TraceLine, DottedLinesDrawCirclesEverySoManyPositionsAndStoreNothing) {
     dotted.width_class = 1;
     dotted.colour = 45;
     Dots().clear();
-    SetElementDrawer(RecordDot);
+    SetElementDrawer(*test::SharedContext().state, RecordDot);
     int phase = 0;
     Point out[4] = {{-99, -99}, {-99, -99}, {-99, -99}, {-99, -99}};
     EXPECT_EQ(TraceLine(s.context, dotted, {0, 10}, {15, 10}, out, 4, phase), 0);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*test::SharedContext().state, nullptr);
     for (Point p : out) EXPECT_EQ(p, (Point{-99, -99}));
     EXPECT_EQ(phase, 16 % 7);
 
@@ -195,14 +198,14 @@ TEST(TraceLine, DottedLinesDrawCirclesEverySoManyPositionsAndStoreNothing) {
 // Records the dot and charges for it as a drawn circle would, so that a small budget runs out
 // part of the way along a line.
 const DrawingElement* RecordChargedDot(RenderContext&, const DrawingElement* element) {
-    if (ChargeWork(1000)) Dots().push_back(*element);
+    if (ChargeWork(test::SharedContext(), 1000)) Dots().push_back(*element);
     return element->next;
 }
 
 TEST(TraceLine, DottedRunsDrawTheDotsOfThePositionByPositionWalk) {
     std::mt19937 random(20261223);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    SetElementDrawer(RecordChargedDot);
+    SetElementDrawer(*test::SharedContext().state, RecordChargedDot);
     for (int round = 0; round < 5000; ++round) {
         Surface s;
         s.options.line_width[1] = uniform(0, 3);
@@ -219,10 +222,10 @@ TEST(TraceLine, DottedRunsDrawTheDotsOfThePositionByPositionWalk) {
         const bool metered = uniform(0, 1);
         const uint64_t left = static_cast<uint64_t>(uniform(0, 40000));
         const auto run = [&](uint8_t straightforward, int& phase) {
-            StraightforwardPaths() = straightforward;
-            StartFrameWork(false);
-            if (metered) ChargeWork(kFrameWorkBudget - left);
-            else StopFrameWork();
+            StraightforwardPaths(test::SharedContext()) = straightforward;
+            StartFrameWork(*test::SharedContext().state, false);
+            if (metered) ChargeWork(test::SharedContext(), kFrameWorkBudget - left);
+            else StopFrameWork(*test::SharedContext().state);
             Dots().clear();
             EXPECT_EQ(TraceLine(s.context, style, a, b, nullptr, 0, phase), 0);
             std::vector<Point> centres;
@@ -231,15 +234,15 @@ TEST(TraceLine, DottedRunsDrawTheDotsOfThePositionByPositionWalk) {
         };
         int slow_phase = start;
         const std::vector<Point> slow = run(1, slow_phase);
-        const uint64_t slow_charged = FrameWorkCharged();
+        const uint64_t slow_charged = FrameWorkCharged(*test::SharedContext().state);
         int fast_phase = start;
         const std::vector<Point> fast = run(0, fast_phase);
         ASSERT_EQ(fast, slow) << "round " << round;
         ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
-        ASSERT_EQ(FrameWorkCharged(), slow_charged) << "round " << round;
+        ASSERT_EQ(FrameWorkCharged(*test::SharedContext().state), slow_charged) << "round " << round;
     }
-    StopFrameWork();
-    SetElementDrawer(nullptr);
+    StopFrameWork(*test::SharedContext().state);
+    SetElementDrawer(*test::SharedContext().state, nullptr);
 }
 
 TEST(TraceLine, DottedLinesIgnoreTheRoom) {
@@ -247,10 +250,10 @@ TEST(TraceLine, DottedLinesIgnoreTheRoom) {
     ElementStyle dotted{};
     dotted.line_type = 2;  // width class 0: pen 1, one dot every 4 positions
     Dots().clear();
-    SetElementDrawer(RecordDot);
+    SetElementDrawer(*test::SharedContext().state, RecordDot);
     int phase = 0;
     EXPECT_EQ(TraceLine(s.context, dotted, {0, 0}, {8, 0}, nullptr, 0, phase), 0);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*test::SharedContext().state, nullptr);
     EXPECT_EQ(Dots().size(), 3u);
 }
 

@@ -47,10 +47,10 @@ TEST(PaintLog, AFlushPaintsTheLastCopiesInTheirOrder) {
         Surface s(8, 6, 6, 1, 0xFF);
         s.context.frames[0].dirty = {-1, 0, 0, 0};
         {
-            const PaintDeferral deferral;
-            for (int k : c.order) QueuePaint(k == 0 ? Stamps(s, kRow, 9, true) : Stamps(s, kColumn, 12, true));
+            const PaintDeferral deferral(*s.context.state);
+            for (int k : c.order) QueuePaint(s.context, k == 0 ? Stamps(s, kRow, 9, true) : Stamps(s, kColumn, 12, true));
             for (int x = 0; x < 8; ++x) EXPECT_EQ(s.Pixel(x, 2), White) << "painted before the flush";
-            FlushPaints();
+            FlushPaints(*s.context.state);
         }
         EXPECT_EQ(s.Pixel(3, 2), c.crossing);
         EXPECT_EQ(s.Pixel(0, 2), 9);
@@ -105,10 +105,10 @@ TEST(PaintLog, PaintsThatDifferInAnyOneFieldAreOtherPaints) {
                 changes[c](changed, other);
                 if (c == std::size(changes) - 1) changed.points = moved.data();
                 std::optional<PaintDeferral> deferral;
-                if (deferred) deferral.emplace();
-                QueuePaint(order == 0 ? base : changed);
-                QueuePaint(order == 0 ? changed : base);
-                FlushPaints();
+                if (deferred) deferral.emplace(*s.context.state);
+                QueuePaint(s.context, order == 0 ? base : changed);
+                QueuePaint(s.context, order == 0 ? changed : base);
+                FlushPaints(*s.context.state);
                 deferral.reset();
                 pixels[deferred][0] = s.buffers[0];
                 pixels[deferred][1] = other.buffers[0];
@@ -127,16 +127,16 @@ TEST(PaintLog, AFullLogIsFlushedAndKeepsRecording) {
     // More distinct single-pixel paints than the log holds: every one of them is painted, and
     // of the repeats at (0, 0) the last one shows.
     Surface s(128, 64, 6, 1, 0xFF);
-    std::optional<PaintDeferral> deferral(std::in_place);
+    std::optional<PaintDeferral> deferral(std::in_place, *s.context.state);
     std::vector<std::vector<Point>> points;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 128; ++x) points.push_back({{static_cast<int16_t>(x), static_cast<int16_t>(y)}});
     }
     for (size_t i = 0; i < points.size(); ++i) {
-        QueuePaint(Stamps(s, points[i], static_cast<int>(i % 61), false));
-        QueuePaint(Stamps(s, points[0], static_cast<int>(i % 2), false));
+        QueuePaint(s.context, Stamps(s, points[i], static_cast<int>(i % 61), false));
+        QueuePaint(s.context, Stamps(s, points[0], static_cast<int>(i % 2), false));
     }
-    FlushPaints();
+    FlushPaints(*s.context.state);
     deferral.reset();
     EXPECT_EQ(s.Pixel(0, 0), static_cast<int>((points.size() - 1) % 2));
     for (size_t i = 1; i < points.size(); ++i) {
@@ -151,15 +151,15 @@ TEST(PaintLog, PaintsWhosePointsOverflowThePoolAreRecordedAfterTheFlush) {
     constexpr int kBands = 9;
     constexpr int kRows = 25;
     Surface s(320, kBands * kRows, 6, 1, 0xFF);
-    std::optional<PaintDeferral> deferral(std::in_place);
+    std::optional<PaintDeferral> deferral(std::in_place, *s.context.state);
     std::vector<std::vector<Point>> bands(kBands);
     for (int b = 0; b < kBands; ++b) {
         for (int y = b * kRows; y < (b + 1) * kRows; ++y) {
             for (int x = 0; x < 320; ++x) bands[b].push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
         }
-        QueuePaint(Stamps(s, bands[b], b + 1, false));
+        QueuePaint(s.context, Stamps(s, bands[b], b + 1, false));
     }
-    FlushPaints();
+    FlushPaints(*s.context.state);
     deferral.reset();
     for (int b = 0; b < kBands; ++b) {
         for (int y = b * kRows; y < (b + 1) * kRows; ++y) {
@@ -172,11 +172,11 @@ TEST(PaintLog, WithoutDeferringOrOnTheStraightforwardPathsPaintsAtOnce) {
     for (int straightforward = 0; straightforward < 2; ++straightforward) {
         Surface s(8, 6, 6, 1, 0xFF);
         std::optional<PaintDeferral> deferral;
-        if (straightforward) deferral.emplace();
-        StraightforwardPaths() = static_cast<uint8_t>(straightforward);
-        QueuePaint(Stamps(s, kRow, 9, false));
+        if (straightforward) deferral.emplace(*s.context.state);
+        StraightforwardPaths(s.context) = static_cast<uint8_t>(straightforward);
+        QueuePaint(s.context, Stamps(s, kRow, 9, false));
         EXPECT_EQ(s.Pixel(5, 2), 9);
-        StraightforwardPaths() = 0;
+        StraightforwardPaths(s.context) = 0;
     }
 }
 
@@ -184,10 +184,10 @@ TEST(PaintLog, PaintsLeftWhenTheDeferralEndsAreDroppedUnpainted) {
     // As when an exception leaves the frame loop: nothing recorded reaches the buffer later.
     Surface s(8, 6, 6, 1, 0xFF);
     {
-        const PaintDeferral deferral;
-        QueuePaint(Stamps(s, kRow, 9, false));
+        const PaintDeferral deferral(*s.context.state);
+        QueuePaint(s.context, Stamps(s, kRow, 9, false));
     }
-    FlushPaints();
+    FlushPaints(*s.context.state);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(s.Pixel(x, 2), White) << x;
 }
 

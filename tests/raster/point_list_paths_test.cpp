@@ -28,11 +28,11 @@ Painted Paint(const std::vector<Point>& points, int stride, int height, int dept
     s.context.shadow_pass = shadow_pass ? 1 : 0;
     s.context.frames[0].dirty = {-1, 0, 0, 0};
     ElementStyle style = base;
-    StraightforwardPaths() = straightforward ? 1 : 0;
-    TrackDirtyRect() = track ? 1 : 0;
+    StraightforwardPaths(s.context) = straightforward ? 1 : 0;
+    TrackDirtyRect(s.context) = track ? 1 : 0;
     DrawPointList(s.context, style, points.data(), static_cast<int>(points.size()));
-    TrackDirtyRect() = 0;
-    StraightforwardPaths() = 0;
+    TrackDirtyRect(s.context) = 0;
+    StraightforwardPaths(s.context) = 0;
     return {s.buffers[0], s.context.frames[0].dirty, style.fill_colour, style.colour};
 }
 

@@ -176,7 +176,7 @@ TEST(DrawPointList, APenOfWidthZeroPaintsOnlyTheFill) {
 
 TEST(DrawPointList, TracksTheStampedBoxWhileTrackingIsOn) {
     Surface s(16, 16, 1);
-    TrackDirtyRect() = 1;
+    TrackDirtyRect(s.context) = 1;
     s.slots[0].dirty = {-1, 0, 0, 0};
     ElementStyle style = Style(2, 9);  // pen 3, clipped at the corner: (0, 0), (1, 0), (0, 1)
     const Point p = {0, 0};
@@ -188,7 +188,7 @@ TEST(DrawPointList, TracksTheStampedBoxWhileTrackingIsOn) {
     DrawPointList(s.context, style, nullptr, 0);
     EXPECT_EQ(s.slots[0].dirty, (DirtyRect{16, 16, 0, 0}));
     EXPECT_EQ(Painted(s, 0), (Cells{{0, 0}, {1, 0}, {0, 1}}));
-    TrackDirtyRect() = 0;
+    TrackDirtyRect(s.context) = 0;
 }
 
 TEST(DrawPointList, NothingTrackedWhileTrackingIsOff) {
@@ -234,10 +234,10 @@ TEST(DrawPointList, ChargesEachPointAndTheRowsOfItsStampOnTheSurface) {
         s.options.line_width[1] = pen;
         s.context.shadow_pass = shadow_pass ? 1 : 0;
         ElementStyle style = Style(1, 9, 0, false, true);
-        StartFrameWork(false);
+        StartFrameWork(*s.context.state, false);
         DrawPointList(s.context, style, points.data(), static_cast<int>(points.size()));
-        const uint64_t charged = FrameWorkCharged();
-        StopFrameWork();
+        const uint64_t charged = FrameWorkCharged(*s.context.state);
+        StopFrameWork(*s.context.state);
         ASSERT_EQ(charged, expected) << "round " << round << " pen " << pen << " points " << points.size();
     }
 }

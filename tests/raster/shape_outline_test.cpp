@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ ShapeRecord ShapeAt(ShapeType type, int16_t x, int16_t y) {
 
 std::vector<Segment> EllipseSegments(const ShapeRecord& shape, int32_t height) {
     std::vector<Segment> segments;
-    ForEachEllipseSegment(shape, height, [&](Point a, Point b) { segments.push_back({a, b}); });
+    ForEachEllipseSegment(test::SharedContext(), shape, height, [&](Point a, Point b) { segments.push_back({a, b}); });
     return segments;
 }
 
@@ -93,8 +95,8 @@ TEST(EllipseOutline, EllipsesSpanTheirVerticalExtentInRows) {
 std::vector<Point> SolidEllipseBySegments(const ShapeRecord& shape, int32_t height, int room) {
     std::vector<Point> out(static_cast<size_t>(room));
     int used = 0;
-    ForEachEllipseSegment(shape, height, [&](Point a, Point b) {
-        used += TraceSolidLine(a, b, out.data() + used, room - used);
+    ForEachEllipseSegment(test::SharedContext(), shape, height, [&](Point a, Point b) {
+        used += TraceSolidLine(test::SharedContext(), a, b, out.data() + used, room - used);
     });
     out.resize(static_cast<size_t>(used));
     return out;
@@ -102,7 +104,7 @@ std::vector<Point> SolidEllipseBySegments(const ShapeRecord& shape, int32_t heig
 
 std::vector<Point> SolidEllipse(const ShapeRecord& shape, int32_t height, int room) {
     std::vector<Point> out(static_cast<size_t>(room));
-    out.resize(static_cast<size_t>(TraceSolidEllipse(shape, height, out.data(), room)));
+    out.resize(static_cast<size_t>(TraceSolidEllipse(test::SharedContext(), shape, height, out.data(), room)));
     return out;
 }
 
@@ -130,22 +132,22 @@ TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
         const int metering = pick(0, 3);
         const uint64_t left = metering == 1 ? kFrameWorkBudget : static_cast<uint64_t>(pick(0, 20000));
         const auto start = [&] {
-            StartFrameWork(false);
-            if (metering == 0) StopFrameWork();
-            else ChargeWork(kFrameWorkBudget - left);
+            StartFrameWork(*test::SharedContext().state, false);
+            if (metering == 0) StopFrameWork(*test::SharedContext().state);
+            else ChargeWork(test::SharedContext(), kFrameWorkBudget - left);
         };
         start();
         const std::vector<Point> expected = SolidEllipseBySegments(shape, height, room);
-        const uint64_t expected_charged = FrameWorkCharged();
-        const bool expected_spent = FrameWorkSpent();
+        const uint64_t expected_charged = FrameWorkCharged(*test::SharedContext().state);
+        const bool expected_spent = FrameWorkSpent(test::SharedContext());
         start();
         const std::vector<Point> traced = SolidEllipse(shape, height, room);
         const std::string where = "trial " + std::to_string(trial);
         ASSERT_EQ(traced, expected) << where;
-        ASSERT_EQ(FrameWorkCharged(), expected_charged) << where;
-        ASSERT_EQ(FrameWorkSpent(), expected_spent) << where;
+        ASSERT_EQ(FrameWorkCharged(*test::SharedContext().state), expected_charged) << where;
+        ASSERT_EQ(FrameWorkSpent(test::SharedContext()), expected_spent) << where;
     }
-    StopFrameWork();
+    StopFrameWork(*test::SharedContext().state);
 }
 
 std::vector<Point> Outline(const RectangleOutline& outline) {
@@ -223,14 +225,14 @@ TEST(ShapeOutlines, ReusedOffsetsMatchThePlainOutline) {
         const auto star = static_cast<uint8_t>(uniform(0, 1));
         std::vector<Point> outlines[2];
         for (const uint8_t plain : {0, 1}) {
-            StraightforwardPaths() = plain;
+            StraightforwardPaths(test::SharedContext()) = plain;
             const std::vector<Point> rect = Outline(MakeRectangleOutline(shape, height));
             Point out[PolygonOutlineCapacity];
             const int count = MakePolygonOutline(shape, height, star, out);
             outlines[plain] = rect;
             outlines[plain].insert(outlines[plain].end(), out, out + count);
         }
-        StraightforwardPaths() = 0;
+        StraightforwardPaths(test::SharedContext()) = 0;
         ASSERT_EQ(outlines[0], outlines[1]) << "round " << round;
     }
 }

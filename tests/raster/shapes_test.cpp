@@ -161,21 +161,21 @@ TEST(DrawShapes, FilledOutlinesPaintAndChargeAsThePlainWay) {
         for (const uint8_t plain : {0, 1}) {
             Surface s(80, 60, 6);
             ElementStyle style = PenOne(s, true);
-            StartFrameWork(false);
-            if (metering == 0) StopFrameWork();
-            else ChargeWork(kFrameWorkBudget - left);
-            StraightforwardPaths() = plain;
+            StartFrameWork(*s.context.state, false);
+            if (metering == 0) StopFrameWork(*s.context.state);
+            else ChargeWork(s.context, kFrameWorkBudget - left);
+            StraightforwardPaths(s.context) = plain;
             if (type == ShapeType::Polygon || type == ShapeType::Star) {
                 DrawPolygonShape(s.context, shape, style, type == ShapeType::Star);
             } else {
                 DrawRectangleShape(s.context, shape, style);
             }
-            StraightforwardPaths() = 0;
+            StraightforwardPaths(s.context) = 0;
             painted[plain] = Painted(s);
-            charged[plain] = FrameWorkCharged();
-            spent[plain] = FrameWorkSpent();
+            charged[plain] = FrameWorkCharged(*s.context.state);
+            spent[plain] = FrameWorkSpent(s.context);
         }
-        StopFrameWork();
+        StopFrameWork(test::SharedState());
         const std::string where = "trial " + std::to_string(trial);
         ASSERT_EQ(painted[0], painted[1]) << where;
         ASSERT_EQ(charged[0], charged[1]) << where;
@@ -203,9 +203,9 @@ TEST(DrawPolygonShape, DotsRunOnAcrossTheEdges) {
     ElementStyle style{};
     style.line_type = 2;
     DotCentres().clear();
-    SetElementDrawer(RecordDot);
+    SetElementDrawer(*s.context.state, RecordDot);
     DrawPolygonShape(s.context, square, style, 0);
-    SetElementDrawer(nullptr);
+    SetElementDrawer(*s.context.state, nullptr);
     // 60 positions in all, a dot at every fourth: 4 + 4 + 4 + 3.
     ASSERT_EQ(DotCentres().size(), 15u);
     EXPECT_EQ(DotCentres()[0], (Point{57, 33}));  // screen (57, 66), element row 99 - 66

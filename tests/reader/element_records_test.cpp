@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <vector>
 
-#include "reader/carried_style.h"
 #include "reader/decode_arena.h"
 #include "support/bit_writer.h"
 
@@ -21,14 +22,14 @@ public:
         : header_(header), bytes_(bits.bytes()) {
         bytes_.resize(bytes_.size() + 4);  // records end well inside the data
         cursor_ = BitCursor{static_cast<int16_t>(bytes_.size()), 0, 7};
-        ArenaReset();
-        Carried().carried_count = 0;
+        ArenaReset(test::SharedState().arena);
+        test::SharedState().carried.carried_count = 0;
     }
 
     DrawingElement Next() {
         const int before = Position();
-        DrawingElement* e = ArenaTake(kRecordBytes);
-        ReadElement(bytes_.data(), cursor_, header_, *e);
+        DrawingElement* e = ArenaTake(test::SharedState().arena, kRecordBytes);
+        ReadElement(test::SharedState(), bytes_.data(), cursor_, header_, *e);
         last_bits_ = Position() - before;
         return *e;
     }
@@ -95,7 +96,7 @@ TEST(ReadStroke, FirstXAllOnesMeansNoPointsAndNoLevels) {
         Records r(FourBitAxes(), w);
         const DrawingElement e = r.Next();
         EXPECT_EQ(e.stroke.point_count, 0);
-        EXPECT_EQ(ArenaState().arena_bottom, 0);
+        EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 0);
         EXPECT_EQ(r.last_bits(), 4 + has_bulges + 4);
     }
 }
@@ -139,7 +140,7 @@ TEST(ReadStroke, OnlyTheLevelEndsAListInBulgeModeZeroAndAfterAFlag) {
     EXPECT_EQ(b.stroke.points[1].x, 15);
     EXPECT_EQ(b.stroke.bulges[0], 0);
     EXPECT_EQ(b.stroke.bulges[1], 7);
-    EXPECT_EQ(ArenaState().arena_bottom, 12 + 4);
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 12 + 4);
 }
 
 TEST(ReadStroke, WideBulgesUseFiveBitLevels) {
@@ -371,7 +372,7 @@ TEST(CarriedStyle, GovernsTheNextCountNonStyleRecords) {
     const DrawingElement style = r.Next();
     EXPECT_EQ(style.style.origin_x, 2);
     EXPECT_EQ(style.style.count, 2);
-    EXPECT_EQ(Carried().carried_count, 2);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 2);
 
     const DrawingElement first = r.Next();
     EXPECT_EQ(first.kind, ElementKind::Stroke);
@@ -382,7 +383,7 @@ TEST(CarriedStyle, GovernsTheNextCountNonStyleRecords) {
     EXPECT_EQ(r.last_bits(), 2 + 6 + 3);
 
     r.Next();
-    EXPECT_EQ(Carried().carried_count, 0);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);
     const DrawingElement group = r.Next();
     EXPECT_EQ(group.kind, ElementKind::Group);
     EXPECT_EQ(group.group.count, 9);
@@ -399,12 +400,12 @@ TEST(CarriedStyle, StyleUnderAStyleReadsItsOriginWithTheOldWidthAndCountZeroEnds
     h.default_colour = 17;
     Records r(h, v);
     r.Next();
-    EXPECT_EQ(Carried().carried_count, 1);
+    EXPECT_EQ(test::SharedState().carried.carried_count, 1);
     const DrawingElement second = r.Next();
     EXPECT_EQ(second.style.origin_x, 5);
     EXPECT_EQ(second.style.colour, 17);  // no colours: the header's defaults
     EXPECT_EQ(r.last_bits(), 4 + 8 + 8 + 8);
-    EXPECT_EQ(Carried().carried_count, 0);  // a Style never decrements, and its count is 0
+    EXPECT_EQ(test::SharedState().carried.carried_count, 0);  // a Style never decrements, and its count is 0
     EXPECT_EQ(r.Next().kind, ElementKind::Group);
 }
 

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <vector>
 
 #include "reader/bit_cursor.h"
-#include "reader/carried_style.h"
 #include "reader/decode_arena.h"
 #include "reader/element_records.h"
 #include "reader/header.h"
@@ -31,7 +32,7 @@ struct Parsed {
 Parsed Parse(const std::vector<uint8_t>& bytes) {
     Parsed p;
     p.header.styled = 1;
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), p.header, &p.report);
+    ParseDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), p.header, &p.report);
     p.elements = Elements(p.header);
     return p;
 }
@@ -72,18 +73,18 @@ TEST(ParseDrawing, TenByteFileHoldsAStrokeAndACircle) {
 TEST(ParseDrawing, TenByteFileRecordsEndWhereExpected) {
     DrawingHeader header{};
     BitCursor cursor{10, 0, 7};
-    ArenaReset();
-    Carried().carried_count = 0;
+    ArenaReset(test::SharedState().arena);
+    test::SharedState().carried.carried_count = 0;
     ReadHeader(kTenBytes.data(), cursor, header);
     EXPECT_EQ(cursor.index * 8 + 7 - cursor.bit, 36);
 
-    DrawingElement* stroke = ArenaTake(kRecordBytes);
-    ReadElement(kTenBytes.data(), cursor, header, *stroke);
+    DrawingElement* stroke = ArenaTake(test::SharedState().arena, kRecordBytes);
+    ReadElement(test::SharedState(), kTenBytes.data(), cursor, header, *stroke);
     EXPECT_EQ(cursor.index, 7);
     EXPECT_EQ(cursor.bit, 3);
 
-    DrawingElement* circle = ArenaTake(kRecordBytes);
-    ReadElement(kTenBytes.data(), cursor, header, *circle);
+    DrawingElement* circle = ArenaTake(test::SharedState().arena, kRecordBytes);
+    ReadElement(test::SharedState(), kTenBytes.data(), cursor, header, *circle);
     EXPECT_EQ(cursor.index, 9);
     EXPECT_EQ(cursor.bit, 2);
 }
@@ -128,7 +129,7 @@ TEST(ParseDrawing, BulgedStrokesTakeEvenLevelRuns) {
         ASSERT_GE(p.elements.size(), 1u);
         EXPECT_EQ(p.elements[0]->stroke.point_count, points);
         EXPECT_EQ(p.elements.size(), 1u);
-        EXPECT_EQ(ArenaState().arena_bottom, bytes) << points;
+        EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, bytes) << points;
         EXPECT_EQ(p.elements[0]->stroke.bulges[0], 7);  // neutral level
     }
 }
@@ -153,7 +154,7 @@ TEST(ParseDrawing, RecordReadingThroughTheByteAfterTheFileIsDropped) {
     const Parsed dropped = Parse(style.bytes());
     EXPECT_TRUE(dropped.report.dropped_last);
     EXPECT_EQ(dropped.header.first_element, nullptr);
-    EXPECT_EQ(ArenaState().arena_top, kArenaBytes - kRecordBytes);  // its space stays used
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_top, kArenaBytes - kRecordBytes);  // its space stays used
 
     // An Instance whose reads stop inside the byte after the file is linked: its x takes two
     // zero bits from past the end, its y reads all ones and has_transform reads zero.
@@ -188,8 +189,8 @@ TEST(ParseDrawing, ADrawingThatFillsTheArenaExactlyParsesWhole) {
     EXPECT_EQ(p.elements.back()->kind, ElementKind::Stroke);
     EXPECT_EQ(PointsOf(*p.elements.back()), (std::vector<std::pair<int, int>>{{1, 2}, {13, 4}}));
     EXPECT_EQ(p.elements.back()->next, nullptr);
-    EXPECT_EQ(ArenaState().arena_bottom, 8);
-    EXPECT_EQ(ArenaState().arena_top, 8);
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 8);
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_top, 8);
 }
 
 TEST(ParseDrawing, ARecordThatFillsTheArenaToItsLastByteIsTaken) {
@@ -207,8 +208,8 @@ TEST(ParseDrawing, ARecordThatFillsTheArenaToItsLastByteIsTaken) {
     ASSERT_EQ(p.elements.size(), 146u);
     EXPECT_EQ(p.elements.front()->kind, ElementKind::Stroke);
     EXPECT_EQ(p.elements.back()->kind, ElementKind::Group);
-    EXPECT_EQ(ArenaState().arena_bottom, 8);
-    EXPECT_EQ(ArenaState().arena_top, 8);
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 8);
+    EXPECT_EQ(ArenaState(test::SharedState().arena).arena_top, 8);
     // One Group more finds no room.
     w.Put(0b1101, 4).Put(0, 8);
     const Parsed over = Parse(w.bytes());
@@ -233,7 +234,7 @@ TEST(ParseDrawing, StrokeWhosePointsDoNotFitEndsTheParse) {
         } else {
             EXPECT_EQ(p.report.result, -1);
             EXPECT_EQ(p.elements.size(), 145u);
-            EXPECT_EQ(ArenaState().arena_bottom, 0);  // nothing was charged for it
+            EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 0);  // nothing was charged for it
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <random>
 #include <vector>
 
@@ -27,7 +29,7 @@ TEST(ParseDrawing, RandomInputsStayInsideTheArena) {
         DrawingHeader header{};
         header.styled = 1;
         ParseReport report{};
-        const int result = ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+        const int result = ParseDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
         ASSERT_TRUE(result == 0 || result == -1);
 
         int linked = 0;
@@ -47,7 +49,7 @@ TEST(ParseDrawing, RandomInputsStayInsideTheArena) {
         }
         ASSERT_EQ(linked, report.linked);
         ASSERT_LE(linked, 146);
-        const ArenaBudget budget = ArenaState();
+        const ArenaBudget budget = ArenaState(test::SharedState().arena);
         ASSERT_LE(budget.arena_bottom, budget.arena_top);
         ASSERT_LE(point_bytes, budget.arena_bottom);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "support/decoder_state.h"
 #include "support/points.h"
 
 namespace kova::test {
@@ -33,6 +34,7 @@ struct Surface {
         buffers.assign(frame_count, std::vector<uint8_t>(context.frame_size, fill));
         for (auto& b : buffers) slots.push_back({{0, 0, 0, 0}, b.data()});
         context.frames = slots.data();
+        UseSharedState(context);
     }
 
     Surface(const Surface&) = delete;

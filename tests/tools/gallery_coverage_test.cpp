@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/decoder_state.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,7 @@ TEST(Gallery, UsesEveryFeatureOfTheFormat) {
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         DrawingHeader h{};
         h.styled = 1;
-        ASSERT_EQ(ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), h), 0) << entry.path();
+        ASSERT_EQ(ParseDrawing(test::SharedState(), bytes.data(), static_cast<uint16_t>(bytes.size()), h), 0) << entry.path();
         see("colour mode " + std::to_string(h.colour_mode));
         see("fitting code " + std::to_string(h.portrait * 4 + h.aspect_code));
         for (const DrawingElement* e = h.first_element; e; e = e->next) {

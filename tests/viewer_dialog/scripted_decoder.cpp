@@ -24,7 +24,7 @@ std::vector<test::DecodeCall>& test::DecodeCalls() {
     return calls;
 }
 
-int16_t PrepareDrawing(const uint8_t* data, uint16_t length, uint8_t, uint16_t& width,
+int16_t PrepareDrawing(DecoderState&, const uint8_t* data, uint16_t length, uint8_t, uint16_t& width,
                        uint16_t& height, DrawingHeader&) {
     for (int i = 0; i < 3; ++i) script[i] = i < length ? data[i] : 0;
     test::DecodeCalls().push_back({width, height, 0, 0});
@@ -46,13 +46,15 @@ int32_t SetupRenderContext(RenderContext& context, int32_t height, int32_t colou
     return 0;
 }
 
-int32_t RenderFrames(RenderContext& context) {
-    test::DecodeCalls().back().frame_count = context.frame_count;
+// The player draws frames one at a time, frame 0 first.
+int32_t RenderFrame(RenderContext& context, int32_t k, uint8_t* pixels, DirtyRect& dirty, uint8_t*) {
+    if (k == 0) test::DecodeCalls().back().frame_count = context.frame_count;
     const int stride = context.stride;
     const int height = context.height;
     const auto s16 = [](int v) { return static_cast<int16_t>(v); };
-    for (int k = 0; k < context.frame_count; ++k) {
-        FrameSlot& slot = context.frames[k];
+    FrameSlot frame = {dirty, pixels};
+    FrameSlot& slot = frame;
+    {
         if (k == 0) {
             slot.dirty = {0, 0, s16(stride - 1), s16(height - 1)};
             SetPixel(context, slot.pixels, 0, 0, 48);
@@ -69,7 +71,11 @@ int32_t RenderFrames(RenderContext& context) {
             SetPixel(context, slot.pixels, x, 0, 12);
         }
     }
+    dirty = slot.dirty;
+    context.state->frames.previous_dirty = slot.dirty;
     return 0;
 }
+
+void StartLaterFrames(DecoderState&, const DecoderState&, int32_t) {}
 
 }  // namespace kova

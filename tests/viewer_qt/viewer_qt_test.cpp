@@ -30,6 +30,7 @@
 
 #include "player/player.h"
 #include "support/bit_writer.h"
+#include "support/decoder_state.h"
 #include "viewer/dialog.h"
 #include "viewer/platform/qt/qt_backend.h"
 #include "viewer/resources.h"
@@ -419,7 +420,9 @@ struct DecoderFrames {
         uint16_t width = 160;
         uint16_t fitted_height = 120;
         DrawingHeader header{};
-        PrepareDrawing(data.data(), static_cast<uint16_t>(bytes.size()), 1, width, fitted_height, header);
+        test::OwnedState state;
+        PrepareDrawing(*state, data.data(), static_cast<uint16_t>(bytes.size()), 1, width, fitted_height,
+                       header);
         const double m = std::min(width, fitted_height);
         const auto pen = [m](double f) { return std::max(1, static_cast<int>(m * f + 0.5)); };
         RenderOptions options{{1, pen(0.01), pen(0.016666666666666666), pen(0.02857142857142857)}, 3, 3, 21, 5, 0};
@@ -429,6 +432,7 @@ struct DecoderFrames {
         context.header = &header;
         SetupRenderContext(context, fitted_height, 5);
         context.frame_count = frame_count;
+        state.Attach(context);
         std::vector<std::vector<uint8_t>> buffers(frame_count, std::vector<uint8_t>(context.frame_size, 0));
         std::vector<FrameSlot> slots(frame_count);
         for (int i = 0; i < frame_count; ++i) slots[i].pixels = buffers[i].data();

@@ -86,7 +86,9 @@ Json InfoJson(const std::string& path, const std::vector<uint8_t>& bytes) {
     DrawingHeader header{};
     header.styled = 1;
     ParseReport report{};
-    ParseDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
+    const auto parse_state = std::make_unique<DecoderState>();
+    InitDecoderState(*parse_state);
+    ParseDrawing(*parse_state, bytes.data(), static_cast<uint16_t>(bytes.size()), header, &report);
 
     return Json{{"file", path},
                 {"file_size", bytes.size()},
@@ -111,7 +113,10 @@ void AddLayout(Json& info, const std::vector<uint8_t>& bytes, TargetSize target,
     DrawingHeader header{};
     uint16_t width = target.width;
     uint16_t height = target.height;
-    PrepareDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), styled, width, height, header);
+    const auto prepare_state = std::make_unique<DecoderState>();
+    InitDecoderState(*prepare_state);
+    PrepareDrawing(*prepare_state, bytes.data(), static_cast<uint16_t>(bytes.size()), styled, width,
+                   height, header);
     // The same layout PrepareDrawing used; mapping leaves the width classes it depends on alone.
     const DrawingLayout layout = LayOut(header, target);
 

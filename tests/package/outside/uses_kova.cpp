@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -44,7 +45,10 @@ int main() {
     uint16_t width = 160;
     uint16_t height = 120;
     kova::DrawingHeader header{};
-    kova::PrepareDrawing(bytes.data(), static_cast<uint16_t>(bytes.size()), 1, width, height, header);
+    const auto state = std::make_unique<kova::DecoderState>();
+    kova::InitDecoderState(*state);
+    kova::PrepareDrawing(*state, bytes.data(), static_cast<uint16_t>(bytes.size()), 1, width, height,
+                         header);
     Expect(width == 160 && height == 120, "PrepareDrawing fits another size");
 
     kova::FileBuffer file{};
