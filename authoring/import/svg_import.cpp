@@ -3,12 +3,12 @@
 // palette of four), points to the axis grid; then the text is compiled, and simplified in steps
 // until it fits the byte limit and the element arena.
 #include <algorithm>
-#include <cstdio>
 #include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
+#include <string>
 
 #include "authoring/authoring.h"
 #include "svg_import.h"
@@ -966,10 +966,13 @@ Attempt Try(const Scene& scene, const std::vector<DrawItem>& items, const Level&
     return attempt;
 }
 
+// v with two decimals (v is a tolerance: positive and small). Written out by hand: printf's
+// floating point formatting is a large part of the import's code in the web page.
 std::string Fixed(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
+    const long long hundredths = std::llround(std::fabs(v) * 100);
+    const int cents = static_cast<int>(hundredths % 100);
+    return std::string(v < 0 && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100) + "." +
+           char('0' + cents / 10) + char('0' + cents % 10);
 }
 
 }  // namespace

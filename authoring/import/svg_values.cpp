@@ -1,6 +1,8 @@
 // The parsers of SVG attribute values: numbers, transform lists, path data and colours.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +20,59 @@ std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// The value of a number token already checked by NumberReader::Read (sign, digits with at most
+// one point, an optional exponent). Up to 19 significant digits and a power of ten up to 22 give
+// one correctly rounded division or multiplication of two exact doubles, which covers every
+// number real art writes; longer mantissas and larger powers come within a few units in the last
+// place. Written here rather than taken from strtod, whose long double arithmetic is a large part
+// of the import's code in the web page.
+double DecimalValue(std::string_view token) {
+    std::size_t i = 0;
+    const bool negative = token[i] == '-';
+    if (token[i] == '-' || token[i] == '+') ++i;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    long long exponent = 0;  // of ten, applied to the mantissa
+    bool after_point = false;
+    for (; i < token.size() && token[i] != 'e' && token[i] != 'E'; ++i) {
+        if (token[i] == '.') {
+            after_point = true;
+            continue;
+        }
+        const int digit = token[i] - '0';
+        if (significant < 19) {
+            if (mantissa != 0 || digit != 0) ++significant;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(digit);
+            if (after_point) --exponent;
+        } else if (!after_point) {
+            ++exponent;  // a digit past the nineteenth, before the point, still counts its place
+        }
+    }
+    if (i < token.size()) {
+        ++i;
+        const bool exponent_negative = token[i] == '-';
+        if (token[i] == '-' || token[i] == '+') ++i;
+        long long written = 0;
+        for (; i < token.size(); ++i) written = std::min(written * 10 + (token[i] - '0'), 100000LL);
+        exponent += exponent_negative ? -written : written;
+    }
+    constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(mantissa);
+    if (mantissa == 0) {
+        value = 0;
+    } else if (exponent >= -22 && exponent <= 22 && mantissa <= (uint64_t{1} << 53)) {
+        value = exponent < 0 ? value / kExactPowers[-exponent] : value * kExactPowers[exponent];
+    } else if (exponent < -300) {
+        // Two steps, so that the power itself stays a normal double.
+        value = value * std::pow(10.0, static_cast<double>(exponent + 300)) * 1e-300;
+    } else {
+        value *= std::pow(10.0, static_cast<double>(exponent));
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace
@@ -64,12 +119,10 @@ std::optional<double> NumberReader::Read(std::string* fault) {
         if (fault) *fault = "a number of more than " + std::to_string(kMaxNumberChars) + " characters";
         return std::nullopt;
     }
-    char buffer[kMaxNumberChars + 1];
-    std::memcpy(buffer, text.data() + start, i - start);
-    buffer[i - start] = '\0';
-    const double value = std::strtod(buffer, nullptr);
+    const std::string_view token = text.substr(start, i - start);
+    const double value = DecimalValue(token);
     if (!std::isfinite(value) || std::fabs(value) > kMaxSvgNumber) {
-        if (fault) *fault = "the number " + std::string(buffer) + " is out of range";
+        if (fault) *fault = "the number " + std::string(token) + " is out of range";
         return std::nullopt;
     }
     pos = i;

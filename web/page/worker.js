@@ -1,14 +1,23 @@
 // The page's worker: every compile, decompile and decode runs here, off the page's thread, so that
 // no drawing can freeze the page. The page ends a worker that is still busy when a newer request
-// comes and starts a fresh one. createKovaModule, the WebAssembly module's factory, is defined
-// above this script in the same worker source.
+// comes and starts a fresh one. createKovaModule, the WebAssembly module's factory, and the
+// module's code, KOVA_WASM_GZIP, are defined above this script in the same worker source.
 'use strict';
 
 // kova_decode's result fields, in the order kova_web.cpp lists them.
 const DECODE_FIELDS = ['status', 'screenWidth', 'screenHeight', 'drawingWidth', 'drawingHeight',
   'stride', 'bitsPerPixel', 'frameCount', 'frameRate', 'timerDelay', 'animated', 'animFlags'];
 
-const ready = createKovaModule();
+// The module's WebAssembly is embedded gzipped, as base64 in KOVA_WASM_GZIP (set by the bundler
+// above this script): raw code in base64 defeats the compression of the page, while compressed
+// code in base64 costs only the base64. It is inflated here and handed to the module's factory.
+async function wasmCode() {
+  const packed = Uint8Array.from(atob(KOVA_WASM_GZIP), (c) => c.charCodeAt(0));
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(inflated).arrayBuffer();
+}
+
+const ready = wasmCode().then((wasmBinary) => createKovaModule({ wasmBinary }));
 
 function withBytes(kova, bytes, use) {
   const at = kova._malloc(Math.max(bytes.length, 1));
