@@ -159,5 +159,25 @@ TEST(Numbers, ListsTakeCommasAndSpacesAndRefuseAbsurdValues) {
     EXPECT_THROW(ParseNumberList("nan"), ImportError);
 }
 
+// Up to 19 significant digits with a power of ten up to 22 the value is one division or
+// multiplication of two exact doubles, so it is the nearest double, as the compiler's literal is;
+// longer mantissas and larger powers come within a few units in the last place.
+TEST(Numbers, DecimalsAreTheNearestDouble) {
+    const struct {
+        const char* text;
+        double value;
+    } exact[] = {{"0.1", 0.1},           {".5", 0.5},
+                 {"5.", 5},              {"-0.000123", -0.000123},
+                 {"1e-7", 1e-7},         {"1E+2", 100},
+                 {"00012.50", 12.5},     {"3.141592653589793", 3.141592653589793},
+                 {"-0", 0},              {"999999999.5", 999999999.5},
+                 {"0.30000000000000004", 0.30000000000000004}};
+    for (const auto& c : exact) EXPECT_EQ(ParseNumberList(c.text).at(0), c.value) << c.text;
+    EXPECT_DOUBLE_EQ(ParseNumberList("1.5e-25").at(0), 1.5e-25);
+    EXPECT_DOUBLE_EQ(ParseNumberList("2.5e-30").at(0), 2.5e-30);
+    EXPECT_DOUBLE_EQ(ParseNumberList("123456.78901234567890123").at(0), 123456.78901234567890123);
+    EXPECT_DOUBLE_EQ(ParseNumberList("0.000000000000000000000000000000000000000000000012").at(0), 1.2e-47);
+}
+
 }  // namespace
 }  // namespace kova::tool
