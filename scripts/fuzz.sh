@@ -2,17 +2,18 @@
 # Builds the libFuzzer targets in build-fuzz/ (clang, address and undefined behaviour sanitizers)
 # and runs them side by side: fuzz.sh [SECONDS [TARGET...]]
 #   SECONDS  how long each target runs (60 unless given)
-#   TARGET   decode, compile or round_trip (all three unless given)
+#   TARGET   decode, compile, round_trip or import (all four unless given)
 # Each run starts from a fresh scratch corpus in build-fuzz/corpus/TARGET, seeded from
-# fuzz/corpus/TARGET (minimised with -merge=1) and the gallery in examples/; the seeds themselves
-# are only read. An input that crashes, breaks an assertion, leaks or runs longer than the time
-# limit fails the run and is kept in build-fuzz/artifacts/TARGET/.
+# fuzz/corpus/TARGET (minimised with -merge=1) and the gallery in examples/ (for the import, also
+# the symbolic icons of adwaita-icon-theme); the seeds themselves are only read. An input that
+# crashes, breaks an assertion, leaks or runs longer than the time limit fails the run and is
+# kept in build-fuzz/artifacts/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip)
+[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip import)
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
 # Seconds one input may take before it counts as a finding.
 timeout=2
@@ -37,11 +38,16 @@ seed() {
             done ;;
         compile) cp "$root"/examples/*.kvt "$corpus/" ;;
         round_trip) cp "$root"/examples/*.kva "$corpus/" ;;
+        # Real art where the icon themes are installed (read there, never kept in the tree).
+        import) for f in /usr/share/icons/Adwaita/scalable/places/*-symbolic.svg \
+                         /usr/share/icons/Adwaita/scalable/status/*-symbolic.svg; do
+                    if [ -f "$f" ] && [ ! -L "$f" ]; then cp "$f" "$corpus/"; fi
+                done ;;
     esac
 }
 
-declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024)
-declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="")
+declare -A max_len=([decode]=1029 [compile]=4096 [round_trip]=1024 [import]=16384)
+declare -A extra=([decode]="" [compile]="-dict=$root/fuzz/text_form.dict" [round_trip]="" [import]="-dict=$root/fuzz/svg.dict")
 pids=()
 for target in "${targets[@]}"; do
     corpus=$dir/corpus/$target

@@ -16,7 +16,7 @@ esac
 # Sans stands in for Arial in its large texts.
 packages=(
   g++ cmake ninja-build pkg-config
-  libcli11-dev nlohmann-json3-dev libpng-dev libgif-dev
+  libcli11-dev nlohmann-json3-dev libpng-dev libgif-dev libtinyxml2-dev
   qt6-base-dev fonts-dejavu-core fonts-liberation
 )
 if [ "$what" = test ]; then
@@ -25,6 +25,8 @@ if [ "$what" = test ]; then
     # Other common desktop faces, in which the viewer's layout is checked too.
     fonts-noto-core fonts-cantarell fonts-freefont-ttf
     emscripten chromium
+    # Real art for the SVG import's tests and its agreement benchmark.
+    librsvg2-bin tango-icon-theme adwaita-icon-theme
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm
   )
   # Node builds the web page and runs its browser tests. Debian's is installed only when there is

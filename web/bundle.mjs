@@ -1,9 +1,10 @@
 // Writes the viewer's one-file page: the page template with its styles, its script, the worker
-// (the WebAssembly module's loader with the module inside, then the worker's own script) and the
+// (the WebAssembly module's loader, the module's code gzipped, then the worker's own script) and the
 // gallery drawings in place of its placeholders.
 //   node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
 import { readFileSync, readdirSync, writeFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const [pageDir, moduleJs, examplesDir, out] = process.argv.slice(2);
 if (!out) {
@@ -28,7 +29,11 @@ const gallery = readdirSync(examplesDir).filter((f) => f.endsWith('.kvt')).sort(
   return { name, caption, source, bytes };
 });
 
-const worker = `${read(moduleJs)}\n${read(join(pageDir, 'worker.js'))}`;
+// The module's loader, its WebAssembly beside it (MODULE_JS with .wasm for .js) gzipped as base64
+// (the worker inflates it), and the worker's script.
+const wasm = gzipSync(readFileSync(moduleJs.replace(/\.js$/, '.wasm')), { level: 9 });
+const worker = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
+  `${read(join(pageDir, 'worker.js'))}`;
 const parts = {
   '/*STYLE*/': read(join(pageDir, 'style.css')).replace(/<\/(style)/gi, '<\\/$1'),
   '/*GALLERY*/': literal(gallery),

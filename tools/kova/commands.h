@@ -20,5 +20,6 @@ void AddRenderCommand(CLI::App& app);
 void AddCompileCommand(CLI::App& app);
 void AddDecompileCommand(CLI::App& app);
 void AddSheetCommand(CLI::App& app);
+void AddImportCommand(CLI::App& app);
 
 }  // namespace kova::tool

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     kova::tool::AddCompileCommand(app);
     kova::tool::AddDecompileCommand(app);
     kova::tool::AddSheetCommand(app);
+    kova::tool::AddImportCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

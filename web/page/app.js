@@ -161,6 +161,12 @@ function handleReply(reply) {
       showMessage(reply.message);
       showLastDrawing();
       break;
+    case 'imported':
+      setSource(reply.text);
+      break;
+    case 'importFailed':
+      showMessage(`Cannot import ${state.importing}: ${reply.message}`);
+      break;
     case 'failed':
       showMessage(`${state.name || 'The drawing'} could not be decoded: ${reply.message}`);
       // An edit that compiled but could not be decoded keeps its text for the next edit.
@@ -176,6 +182,7 @@ function handleReply(reply) {
 async function openFile(file) {
   hideMessage();
   if (!file) return;
+  if (/\.svg$/i.test(file.name)) return importSvgFile(file);
   const isText = /\.kvt$/i.test(file.name);
   if (isText && file.size > TEXT_LIMIT) {
     // Refused before it is read, as kova compile refuses it: the page stays as it was.
@@ -210,6 +217,53 @@ async function openFile(file) {
   } else {
     openBytes(file.name, data);
   }
+}
+
+// ---- Importing SVG art -----------------------------------------------------------------------
+
+// An SVG file is read by the browser's XML parser, which never fetches anything, and its elements
+// go as a list to the import of kova import; the drawing text it makes opens in the editor.
+const SVG_LIMIT = 16 * 1024 * 1024;
+const SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
+
+// The elements in document order with their depths, walked without recursion so that no nesting
+// can exhaust the stack; the import refuses trees deeper than its limit.
+function svgElements(root) {
+  const list = [];
+  const stack = [[root, 1]];
+  while (stack.length) {
+    const [node, depth] = stack.pop();
+    let text = '';
+    const children = [];
+    for (const child of node.childNodes) {
+      if (child.nodeType === Node.ELEMENT_NODE) children.push(child);
+      else if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) text += child.data;
+    }
+    const name = node.namespaceURI === SVG_NAMESPACE ? node.localName : node.nodeName;
+    list.push([depth, name, Array.from(node.attributes, (a) => [a.name, a.value]), text]);
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push([children[i], depth + 1]);
+  }
+  return list;
+}
+
+async function importSvgFile(file) {
+  const refuse = (reason) => showMessage(`Cannot import ${file.name}: ${reason}`);
+  if (file.size > SVG_LIMIT) return refuse('the file is larger than 16 MB');
+  let text;
+  try {
+    text = await file.text();
+  } catch (error) {
+    return refuse(error.message);
+  }
+  // The import refuses entity declarations too; the browser's parser must not see them first.
+  if (text.includes('<!ENTITY')) return refuse('the document declares entities, which are never expanded or read');
+  const document = new DOMParser().parseFromString(text, 'image/svg+xml');
+  const fault = document.getElementsByTagName('parsererror')[0];
+  if (fault) return refuse(`malformed XML: ${fault.textContent.trim().split('\n')[0]}`);
+  state.importing = file.name;
+  setName(file.name.replace(/\.svg$/i, '.kva'));
+  markError(null);
+  runner.send({ importSvg: { svg: text, elements: svgElements(document.documentElement), name: file.name } });
 }
 
 function openBytes(name, bytes) {

@@ -1,14 +1,23 @@
 // The page's worker: every compile, decompile and decode runs here, off the page's thread, so that
 // no drawing can freeze the page. The page ends a worker that is still busy when a newer request
-// comes and starts a fresh one. createKovaModule, the WebAssembly module's factory, is defined
-// above this script in the same worker source.
+// comes and starts a fresh one. createKovaModule, the WebAssembly module's factory, and the
+// module's code, KOVA_WASM_GZIP, are defined above this script in the same worker source.
 'use strict';
 
 // kova_decode's result fields, in the order kova_web.cpp lists them.
 const DECODE_FIELDS = ['status', 'screenWidth', 'screenHeight', 'drawingWidth', 'drawingHeight',
   'stride', 'bitsPerPixel', 'frameCount', 'frameRate', 'timerDelay', 'animated', 'animFlags'];
 
-const ready = createKovaModule();
+// The module's WebAssembly is embedded gzipped, as base64 in KOVA_WASM_GZIP (set by the bundler
+// above this script): raw code in base64 defeats the compression of the page, while compressed
+// code in base64 costs only the base64. It is inflated here and handed to the module's factory.
+async function wasmCode() {
+  const packed = Uint8Array.from(atob(KOVA_WASM_GZIP), (c) => c.charCodeAt(0));
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(inflated).arrayBuffer();
+}
+
+const ready = wasmCode().then((wasmBinary) => createKovaModule({ wasmBinary }));
 
 function withBytes(kova, bytes, use) {
   const at = kova._malloc(Math.max(bytes.length, 1));
@@ -59,6 +68,19 @@ function decode(kova, bytes, s) {
   return result;
 }
 
+// SVG art through the import of kova import: the text and the list of its elements, as the page
+// read them with the browser's parser (each element's fields ended by U+001F, each element by
+// U+001E, as kova_import_svg reads them).
+function importSvg(kova, art) {
+  const list = art.elements.map((e) => `${e.flat(2).join('\x1f')}\x1f`).join('\x1e');
+  const at = withText(kova, art.svg, (svgAt) => withText(kova, list,
+    (listAt) => withText(kova, art.name, (nameAt) => kova._kova_import_svg(svgAt, listAt, nameAt))));
+  const text = kova.UTF8ToString(at);
+  const rest = kova.UTF8ToString(at + kova.lengthBytesUTF8(text) + 1);
+  if (!text) return { error: rest };
+  return { text, report: rest.split('\n').filter((line) => line) };
+}
+
 function screen(kova, s) {
   const packed = kova._kova_target_screen(s.width, s.height, s.portrait ? 1 : 0);
   return { screenWidth: packed & 0xFFFF, screenHeight: packed >>> 16 };
@@ -77,6 +99,12 @@ onmessage = async (event) => {
       const message = withText(kova, request.tooLarge,
         (at) => kova.UTF8ToString(kova._kova_too_large_message(at)));
       return reply({ kind: 'refused', message, done: true });
+    }
+    if (request.importSvg !== undefined) {
+      const imported = importSvg(kova, request.importSvg);
+      if (imported.error) return reply({ kind: 'importFailed', message: imported.error, done: true });
+      reply({ kind: 'imported', text: imported.text, report: imported.report });
+      request.text = imported.text;
     }
     let bytes = request.bytes;
     if (request.text !== undefined) {
