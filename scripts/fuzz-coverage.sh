@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Line coverage of the libFuzzer targets' corpora: fuzz-coverage.sh [TARGET...]
-#   TARGET   decode, compile or round_trip (all three unless given)
+#   TARGET   decode, compile, round_trip or import (all four unless given)
 # Builds the targets once more in build-fuzz-coverage/ with clang's source-based coverage, runs
 # each over its fuzzing corpus without mutating (the corpus of the last scripts/fuzz.sh run in
 # build-fuzz/corpus/TARGET, or the seeds of fuzz/corpus/TARGET and the gallery when there was no
@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip)
+[ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip import)
 dir=${KOVA_COVERAGE_BUILD:-$root/build-fuzz-coverage}
 runs=${KOVA_FUZZ_BUILD:-$root/build-fuzz}/corpus
 
@@ -35,6 +35,7 @@ for target in "${targets[@]}"; do
                     done ;;
             compile) cp "$root"/examples/*.kvt "$dir/gallery/$target/" ;;
             round_trip) cp "$root"/examples/*.kva "$dir/gallery/$target/" ;;
+            import) ;;
         esac
     fi
     LLVM_PROFILE_FILE="$dir/profiles/$target-%p.profraw" "$dir/fuzz/fuzz_$target" -runs=0 \
