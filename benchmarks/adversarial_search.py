@@ -6,11 +6,11 @@ loop that mutates the fittest drawings and keeps the fittest of all.
 
 Fitness is nanoseconds a unit: the decode's time over its units, the units taken as at least
 1e9 so that a drawing that charges little cannot win on the fixed cost of a decode alone. The
-longest decode is kept as well. Each new best is timed again (least of three runs) before it is
-kept, since the machine is shared.
+longest decode is kept as well. Each new best is timed again (least of three runs, beside a
+reference drawing whose slowdown scales it down) before it is kept, since the machine is shared.
 
 usage: adversarial_search.py --audit BUILD/benchmarks/charge_audit --kova BUILD/tools/kova/kova
-           --minutes M --out DIR [--seed N] [--seeds DIR] [--keep K]
+           --minutes M --out DIR [--seed N] [--seeds DIR] [--keep K] [--reference KVT]
 
 Writes DIR/best-ns.kvt/.kva and DIR/best-longest.kvt/.kva at every new best, and at the end
 DIR/worst-ns-NN.kvt/.kva (the fittest by ns a unit), DIR/longest-NN.kvt/.kva (the longest decodes);
@@ -186,22 +186,43 @@ def read_seed(path):
 
 
 class Timer:
-    def __init__(self, audit, work_dir):
+    """Times drawings with the charge audit. A new best is timed again beside a reference drawing
+    of the audit, and its time is scaled by how much slower the reference ran than when the
+    search started, so that a spell of load on the shared machine does not make a new best."""
+
+    def __init__(self, audit, work_dir, reference):
         self.audit = audit
         self.path = os.path.join(work_dir, "candidate.kvt")
+        self.reference = reference
+        timed = [self.run([reference], 5) for _ in range(2)]
+        if not all(t and t[0] for t in timed):
+            sys.exit(f"adversarial_search.py: cannot time the reference drawing {reference}")
+        self.reference_ms = min(t[0][0] for t in timed)
 
-    def time(self, lines, runs=1):
-        """(ms, units, ns a unit) of the drawing, or None when it does not compile or fit."""
+    def run(self, paths, runs):
+        try:
+            out = subprocess.run([self.audit, "--time", "--runs", str(runs)] + paths,
+                                 capture_output=True, text=True, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            return []
+        results = []
+        for line in out.splitlines():
+            f = line.split()
+            results.append(None if len(f) < 4 or f[1] == "error" else (float(f[1]), float(f[2])))
+        return results
+
+    def time(self, lines, runs=1, steady=False):
+        """(ms, units, ns a unit) of the drawing, or None when it does not compile or fit; with
+        steady, the least of runs timed beside the reference and scaled by it."""
         with open(self.path, "w") as f:
             f.write(text_of(lines))
-        try:
-            out = subprocess.run([self.audit, "--time", "--runs", str(runs), self.path],
-                                 capture_output=True, text=True, timeout=60).stdout.split()
-        except subprocess.TimeoutExpired:
+        paths = [self.reference, self.path] if steady else [self.path]
+        results = self.run(paths, runs)
+        if len(results) != len(paths) or None in results:
             return None
-        if len(out) < 4 or out[1] == "error":
-            return None
-        ms, units = float(out[1]), float(out[2])
+        ms, units = results[-1]
+        if steady:
+            ms *= min(1.0, self.reference_ms / results[0][0])
         return ms, units, ms * 1e6 / max(units, UNIT_FLOOR)
 
 
@@ -222,6 +243,9 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--seeds", help="a folder of .kvt drawings to start from")
     ap.add_argument("--keep", type=int, default=6, help="drawings kept of each kind")
+    ap.add_argument("--reference", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                         "audit", "visits-groups.kvt"),
+                    help="the drawing whose time tells how loaded the machine is")
     args = ap.parse_args()
     for program in (args.audit, args.kova):
         if not os.access(program, os.X_OK):
@@ -230,7 +254,7 @@ def main():
     r = random.Random(args.seed)
     log = open(os.path.join(args.out, "log.txt"), "a")
     with tempfile.TemporaryDirectory() as work:
-        timer = Timer(args.audit, work)
+        timer = Timer(args.audit, work, args.reference)
         population = []  # (ns a unit, ms, units, lines)
         starts = [random_drawing(r) for _ in range(24)]
         if args.seeds:
@@ -258,7 +282,7 @@ def main():
                 continue
             ns, ms, units = t[2], t[0], t[1]
             if ns > best_ns or ms > best_ms:
-                again = timer.time(child, runs=3)  # a new best, timed again
+                again = timer.time(child, runs=3, steady=True)  # a new best, timed again
                 if not again:
                     continue
                 ms, units, ns = again

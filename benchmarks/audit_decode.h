@@ -36,8 +36,9 @@ inline int32_t ColourRequest(int depth) {
 }
 
 // One whole decode: prepare, pens, render context and every frame, into table, which is
-// allocated again only when its frames are of another size.
-inline void Decode(const std::vector<uint8_t>& bytes, int32_t colour_request, FrameTable& table) {
+// allocated again only when its frames are of another size. Returns the animation features the
+// drawing uses (AnimFlag bits): without any, frames 2 and up are copies of frame 1.
+inline uint8_t Decode(const std::vector<uint8_t>& bytes, int32_t colour_request, FrameTable& table) {
     std::vector<uint8_t> buffer(kFileBufferBytes, 0);
     std::copy(bytes.begin(), bytes.end(), buffer.begin());
     DrawingHeader header{};
@@ -58,6 +59,7 @@ inline void Decode(const std::vector<uint8_t>& bytes, int32_t colour_request, Fr
     }
     context.frames = table.slots();
     RenderFrames(context);
+    return context.anim_flags;
 }
 
 }  // namespace kova::audit

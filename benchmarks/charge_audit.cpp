@@ -3,12 +3,15 @@
 //
 // Every charge the decoder makes is a claim about what the work it pays for costs. Each drawing of
 // the audit (benchmarks/audit/*.kvt, and the worst drawings of benchmarks/worst/) does mostly one
-// charged kind of work until the budget ends it, in every frame. It is decoded as the benchmark
-// decodes the gallery, at 320 x 240, 60 frames, into one frame table reused by every run, on the
-// one core the program is pinned to; the time is the least of several runs, and the units are what
-// the decode charged: the first frame's charge and 59 times the largest later frame's (each later
-// frame of an audit drawing is cut by the budget, so they charge alike). A unit's time over the
-// figure the README states for a release build shows as a ratio above 1: an under-charged kind.
+// charged kind of work until the budget ends it, in every frame; benchmarks/audit/found/ holds the
+// worst the adversarial search found. Each is decoded as the benchmark decodes the gallery, at
+// 320 x 240, 60 frames, into one frame table reused by every run, on the one core the program is
+// pinned to; the time is the least of several runs, and the units are what the decode charged:
+// the first frame's charge and 59 times the largest later frame's (each later frame of an audit
+// drawing is cut by the budget, so they charge alike), or once for a drawing without animation,
+// whose later frames are copies of frame 1; charge_count adds up the exact units and says which
+// call sites charged them. A unit's time over the figure the README states for a
+// release build shows as a ratio above 1: an under-charged kind.
 //
 //   charge_audit [--runs N] [--depth 1|2|6] [--markdown]
 //       the audit table, drawing by drawing
@@ -53,7 +56,8 @@ struct Measured {
 Measured Measure(const std::vector<uint8_t>& bytes, int32_t colour_request, int runs) {
     FrameTable table;
     Measured m;
-    Decode(bytes, colour_request, table);  // the table's pages and the caches, warmed
+    // The table's pages and the caches, warmed.
+    const bool animated = Decode(bytes, colour_request, table) != 0;
     for (int i = 0; i < runs; ++i) {
         const Clock::time_point start = Clock::now();
         Decode(bytes, colour_request, table);
@@ -64,8 +68,10 @@ Measured Measure(const std::vector<uint8_t>& bytes, int32_t colour_request, int 
     m.first = work.first_charged;
     m.later = work.most_later_charged;
     m.frames_cut = work.frames_cut;
+    // A drawing without an Animation element draws frame 1 and copies it into the later frames.
+    const int drawn_later = animated ? kFrames - 1 : 1;
     m.units = static_cast<double>(work.first_charged) +
-              static_cast<double>(kFrames - 1) * static_cast<double>(work.most_later_charged);
+              static_cast<double>(drawn_later) * static_cast<double>(work.most_later_charged);
     return m;
 }
 
@@ -177,9 +183,15 @@ int Audit(int32_t colour_request, int runs, bool markdown) {
                      row.m.seconds * 1e3, NsPerUnit(row.m));
         rows.push_back(row);
     };
-    for (const fs::path& path : Files(KOVA_AUDIT_DIR, ".kvt")) {
+    std::vector<fs::path> drawings = Files(KOVA_AUDIT_DIR, ".kvt");
+    const fs::path found = fs::path(KOVA_AUDIT_DIR) / "found";
+    if (fs::is_directory(found)) {
+        for (const fs::path& path : Files(found, ".kvt")) drawings.push_back(path);
+    }
+    for (const fs::path& path : drawings) {
         try {
-            add(KindOf(path), path.stem().string(), DrawingBytes(path));
+            const std::string folder = path.parent_path() == found ? "found/" : "";
+            add(KindOf(path), folder + path.stem().string(), DrawingBytes(path));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "charge_audit: %s: %s\n", path.string().c_str(), e.what());
             return 1;

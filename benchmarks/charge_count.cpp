@@ -8,6 +8,7 @@
 //       per file: "FILE units UNITS" and then the N sites that charged the most (default 8),
 //       "  SHARE% UNITS CALLS FILE:LINE FUNCTION"
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
