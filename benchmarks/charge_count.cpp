@@ -24,6 +24,19 @@ namespace {
 using namespace kova;
 using namespace kova::audit;
 
+// A demangled function name without its parameter list (and qualifiers after it), keeping
+// "(anonymous namespace)" within the name.
+std::string WithoutParameters(const std::string& name) {
+    const size_t close = name.rfind(')');
+    if (close == std::string::npos) return name;
+    int depth = 0;
+    for (size_t i = close + 1; i-- > 0;) {
+        if (name[i] == ')') ++depth;
+        if (name[i] == '(' && --depth == 0) return name.substr(0, i);
+    }
+    return name;
+}
+
 // "file:line function" of each return address, innermost inlined frame first, from addr2line.
 std::map<void*, std::string> SiteNames(const std::vector<ChargeSite>& sites) {
     std::map<void*, std::string> names;
@@ -65,12 +78,17 @@ std::map<void*, std::string> SiteNames(const std::vector<ChargeSite>& sites) {
             const size_t cut = text.find("/decoder/");
             std::string where = cut == std::string::npos ? text : text.substr(cut + 9);
             where = where.substr(0, where.find(' '));  // without " (discriminator N)"
-            names[sites[index].address] = where + " " + function.substr(0, function.find('('));
+            names[sites[index].address] = where + " " + WithoutParameters(function);
             named = true;
         }
     }
     pclose(pipe);
     return names;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: charge_count [--depth 1|2|6] [--sites N] FILE...\n");
+    return 2;
 }
 
 }  // namespace
@@ -83,14 +101,11 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--depth" && i + 1 < argc) depth = std::atoi(argv[++i]);
         else if (arg == "--sites" && i + 1 < argc) shown = std::atoi(argv[++i]);
-        else if (!arg.empty() && arg[0] == '-') files.clear(), depth = 0;
+        else if (!arg.empty() && arg[0] == '-') return Usage();
         else files.push_back(arg);
     }
     const int32_t colour_request = ColourRequest(depth);
-    if (files.empty() || colour_request == 0) {
-        std::fprintf(stderr, "usage: charge_count [--depth 1|2|6] [--sites N] FILE...\n");
-        return 2;
-    }
+    if (files.empty() || colour_request == 0) return Usage();
     int failed = 0;
     for (const std::string& file : files) {
         std::vector<uint8_t> bytes;
