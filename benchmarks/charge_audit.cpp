@@ -55,16 +55,17 @@ struct Measured {
 
 Measured Measure(const std::vector<uint8_t>& bytes, int32_t colour_request, int runs) {
     FrameTable table;
+    AuditDecoder decoder;
     Measured m;
     // The table's pages and the caches, warmed.
-    const bool animated = Decode(bytes, colour_request, table) != 0;
+    const bool animated = Decode(bytes, colour_request, table, decoder) != 0;
     for (int i = 0; i < runs; ++i) {
         const Clock::time_point start = Clock::now();
-        Decode(bytes, colour_request, table);
+        Decode(bytes, colour_request, table, decoder);
         const double s = std::chrono::duration<double>(Clock::now() - start).count();
         if (i == 0 || s < m.seconds) m.seconds = s;
     }
-    const DecodeWork& work = LastDecodeWork();
+    const DecodeWork& work = LastDecodeWork(*decoder.state);
     m.first = work.first_charged;
     m.later = work.most_later_charged;
     m.frames_cut = work.frames_cut;

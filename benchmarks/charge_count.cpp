@@ -123,8 +123,15 @@ int main(int argc, char** argv) {
             continue;
         }
         FrameTable table;
+        AuditDecoder decoder;
         ResetChargeCounts();
-        Decode(bytes, colour_request, table);
+        try {
+            Decode(bytes, colour_request, table, decoder);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "charge_count: %s: %s\n", file.c_str(), e.what());
+            ++failed;
+            continue;
+        }
         const uint64_t total = DecodeCharged();
         const std::vector<ChargeSite> sites = ChargeSites();
         const std::map<void*, std::string> names = SiteNames(sites);

@@ -10,20 +10,12 @@
 namespace kova {
 namespace {
 
-struct FrameWork {
-    uint8_t metered;
-    uint8_t spent;
-    uint64_t budget;
-    uint64_t charged;
-};
-
-FrameWork work = {0, 0, 0, 0};
 uint64_t decode_total = 0;
 std::vector<ChargeSite> sites;
 
-// Units the caller at return address site was charged.
+// Units a metered charge by the caller at return address site took.
 [[gnu::noinline]] void Count(void* site, uint64_t units) {
-    if (!work.metered || units == 0) return;
+    if (units == 0) return;
     decode_total += units;
     for (ChargeSite& s : sites) {
         if (s.address == site) {
@@ -51,13 +43,14 @@ std::vector<ChargeSite> ChargeSites() {
     return sorted;
 }
 
-void StartFrameWork(bool first_frame) {
-    work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
+void StartFrameWork(DecoderState& state, bool first_frame) {
+    state.work = {1, 0, first_frame ? kFirstFrameWorkBudget : kFrameWorkBudget, 0};
 }
 
-void StopFrameWork() { work.metered = 0; }
+void StopFrameWork(DecoderState& state) { state.work.metered = 0; }
 
-[[gnu::noinline]] bool ChargeWork(uint64_t units) {
+[[gnu::noinline]] bool ChargeWork(const RenderContext& context, uint64_t units) {
+    FrameWork& work = context.state->work;
     if (!work.metered) return true;
     if (work.spent || units > work.budget - work.charged) {
         work.spent = 1;
@@ -68,7 +61,8 @@ void StopFrameWork() { work.metered = 0; }
     return true;
 }
 
-[[gnu::noinline]] bool ChargeWorkTimes(uint64_t units, uint64_t count) {
+[[gnu::noinline]] bool ChargeWorkTimes(const RenderContext& context, uint64_t units, uint64_t count) {
+    FrameWork& work = context.state->work;
     if (!work.metered || count == 0) return true;
     if (units == 0) return !work.spent;
     const uint64_t room = work.spent ? 0 : (work.budget - work.charged) / units;
@@ -83,7 +77,8 @@ void StopFrameWork() { work.metered = 0; }
     return false;
 }
 
-[[gnu::noinline]] bool ChargeWorkIfAllFit(uint64_t units) {
+[[gnu::noinline]] bool ChargeWorkIfAllFit(const RenderContext& context, uint64_t units) {
+    FrameWork& work = context.state->work;
     if (!work.metered) return true;
     if (work.spent || units > work.budget - work.charged) return false;
     work.charged += units;
@@ -91,10 +86,12 @@ void StopFrameWork() { work.metered = 0; }
     return true;
 }
 
-bool FrameWorkSpent() { return work.metered && work.spent; }
+bool FrameWorkSpent(const DecoderState& state) { return state.work.metered && state.work.spent; }
 
-uint64_t FrameWorkCharged() { return work.charged; }
+bool FrameWorkSpent(const RenderContext& context) { return FrameWorkSpent(*context.state); }
 
-uint64_t FrameWorkBudget() { return work.budget; }
+uint64_t FrameWorkCharged(const DecoderState& state) { return state.work.charged; }
+
+uint64_t FrameWorkBudget(const DecoderState& state) { return state.work.budget; }
 
 }  // namespace kova
