@@ -27,11 +27,14 @@ namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
-// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
-// a second in a fuzzing build, half the two seconds it allows a decode, which leaves room for a
-// loaded machine, and about a third of that in a release build.
-constexpr uint64_t kFirstFrameWorkBudget = 300'000'000;
-constexpr uint64_t kFrameWorkBudget = 100'000'000;
+// first frame has the larger budget. A decode that the budget cuts in every frame, 60 frames at
+// 320 x 240, charges 750,000,000 + 59 x 250,000,000 = 15.5e9 units: at most about 0.82 s in a
+// release build at 0.053 ns a unit (0.74 s measured for the worst kind), within the second a
+// release decode may take on one core with a fifth to spare for a loaded machine. Fuzzing builds
+// are up to about 7.3 times slower on the same drawings (about 4.7 s measured), so their time-outs
+// are longer.
+constexpr uint64_t kFirstFrameWorkBudget = 750'000'000;
+constexpr uint64_t kFrameWorkBudget = 250'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "compose/frame_loop.h"
 #include "decode_run.h"
 #include "element_list.h"
@@ -246,16 +248,21 @@ TEST(RenderFrames, AnAnimatedCopyIsChargedForItsPointsAndItsMotions) {
 // animated drawings that draw anew in every frame: copies at distinct offsets of long strokes in
 // each pen, of bulged strokes, of ellipses and of filled shapes, and masked groups nested in Groups.
 // The constructed ones ask for more than the budget in every frame after the first, which keeps a
-// whole decode short; the random files are kept for being slow, and may fit the budget. A decode
-// that exploded would make this test time out.
+// whole decode short, but for two whose copies are finite, made to pass a budget of 100,000,000
+// units a later frame: distinct-box-fills (4 Instances of 16 x 9 filled rectangles) and tiny-dots
+// (126 Instances of 16 x 16 dots);
+// the random files are kept for being slow, and may fit the budget. A decode that exploded would
+// make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
     const auto paths = test::DrawingsIn(KOVA_WORST_DIR);
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
         const DecodeWork& work = LastDecodeWork(test::SharedState());
-        const bool random_file = path.filename().string().rfind("random-", 0) == 0;
-        if (!random_file) {
+        const std::string name = path.filename().string();
+        const bool may_fit = name.rfind("random-", 0) == 0 || name == "distinct-box-fills.kva" ||
+                             name == "tiny-dots.kva";
+        if (!may_fit) {
             EXPECT_GE(work.frames_cut, 59) << path;
         }
         EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
