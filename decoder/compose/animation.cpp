@@ -162,12 +162,27 @@ int AnimatedStrokePoints(const RenderContext& context, const AnimationRecord& an
     return count;
 }
 
+namespace {
+
+// Units of one animated copy before it is built: the copy, each of its points (a stroke's, at
+// most StrokeCopyRoom), and its turning, moving and scaling.
+uint64_t AnimatedCopyWork(const AnimationRecord& anim, int32_t points) {
+    return kAnimatedCopyWork + kCopyPointWork * static_cast<uint64_t>(std::max(points, 0)) +
+           (anim.rotating ? kAnimatedTurnWork : 0) + (anim.moving ? kAnimatedMoveWork : 0) +
+           (anim.scaling ? kAnimatedScaleWork : 0);
+}
+
+}  // namespace
+
 void AnimateShape(RenderContext& context, const DrawingElement& anim, const DrawingElement& element) {
+    if (!ChargeWork(context, AnimatedCopyWork(anim.animation, 0))) return;
     const DrawingElement c = AnimatedShape(context, anim.animation, element);
     DrawElement(context, &c);
 }
 
 void AnimateStroke(RenderContext& context, const DrawingElement& anim, const DrawingElement& element) {
+    const int32_t count = std::min<int32_t>(element.stroke.point_count, StrokeCopyRoom);
+    if (!ChargeWork(context, AnimatedCopyWork(anim.animation, count))) return;
     Point points[StrokeCopyRoom];
     DrawingElement c = element;
     c.stroke.point_count = AnimatedStrokePoints(context, anim.animation, element.stroke, points);
@@ -177,6 +192,7 @@ void AnimateStroke(RenderContext& context, const DrawingElement& anim, const Dra
 
 const DrawingElement* AnimateElement(RenderContext& context, const DrawingElement& element,
                                      const DrawingElement& anim) {
+    if (!ChargeWork(context, kAnimateWork)) return nullptr;
     if (anim.animation.timed &&
         !InTimeWindow(anim.animation, context.current_frame, context.frame_count)) {
         return element.next;

@@ -120,7 +120,9 @@ const DrawingElement* DrawInstance(RenderContext& context, const DrawingElement&
 const DrawingElement* ExpandInstance(RenderContext& context, const DrawingElement& instance,
                                      const ElementVisitor& visitor) {
     // The target is found by walking the list from its head.
-    if (!ChargeWork(context, kListStepWork * instance.instance.target)) return nullptr;
+    if (!ChargeWork(context, kInstanceWork + kListStepWork * instance.instance.target)) {
+        return nullptr;
+    }
     const DrawingElement* target = ElementAt(*context.header, instance.instance.target);
     if (!target) return instance.next;
     if (target->kind != ElementKind::Group) {

@@ -12,6 +12,11 @@
 // them animated drawings whose draws nearly all differ (benchmarks/worst holds them): long strokes
 // in each pen, arcs, ellipses, fills, masks, and copies of tiny shapes, where the fixed work of
 // each painted list dominates. Each kind is weighted so that none costs more per unit there.
+// The charge audit (benchmarks/charge_audit) measures every kind again in a release build, alone
+// and in the combinations an adversary builds (members of animated Groups that are Instances or
+// outside their time window, animated one-point strokes); the weights of members, list steps,
+// Instances, animated elements and copies and arc walk steps follow from it, so that no kind
+// costs more than about 0.053 ns a unit in release (at most 0.048 ns measured).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +27,14 @@ namespace kova {
 
 // Units a frame may charge. The first frame draws the whole drawing, shadows included; later
 // frames pass over what the first Animation element froze and draw only what follows it, so the
-// first frame has the larger budget. A whole decode of 60 frames at 320 x 240 takes at most about
-// a second in a fuzzing build, half the two seconds it allows a decode, which leaves room for a
-// loaded machine, and about a third of that in a release build.
-constexpr uint64_t kFirstFrameWorkBudget = 300'000'000;
-constexpr uint64_t kFrameWorkBudget = 100'000'000;
+// first frame has the larger budget. A decode that the budget cuts in every frame, 60 frames at
+// 320 x 240, charges 750,000,000 + 59 x 250,000,000 = 15.5e9 units: at most about 0.82 s in a
+// release build at 0.053 ns a unit (0.74 s measured for the worst kind), within the second a
+// release decode may take on one core with a fifth to spare for a loaded machine. Fuzzing builds
+// are up to about 7.3 times slower on the same drawings (about 4.7 s measured), so their time-outs
+// are longer.
+constexpr uint64_t kFirstFrameWorkBudget = 750'000'000;
+constexpr uint64_t kFrameWorkBudget = 250'000'000;
 
 // Each DrawElement call, whatever it draws.
 constexpr uint64_t kElementWork = 320;
@@ -37,16 +45,29 @@ constexpr uint64_t kStrokePointWork = 80;
 constexpr uint64_t kCopyWork = 640;
 constexpr uint64_t kCopyPointWork = 160;
 // Each member an Instance of a Group or an animated Group passes over, and each element an
-// Instance passes on the way to its target.
-constexpr uint64_t kMemberWork = 40;
-constexpr uint64_t kListStepWork = 16;
+// Instance passes on the way to its target. Each Instance expanded, before its way there (an
+// animated Group's Instance member copies the Animation, finds its travel point and expands the
+// Instance even when it places nothing, an Instance of a Style or of element 0 included).
+constexpr uint64_t kMemberWork = 80;
+constexpr uint64_t kListStepWork = 28;
+constexpr uint64_t kInstanceWork = 200;
+// Each element an Animation reaches, before its time window is tested (a member outside the window
+// still copies the Animation and divides for the window). Each animated copy of a stroke or shape
+// that is built, and kCopyPointWork for each point of a stroke's copy; more for the copy's
+// turning (an angle's sine and cosine, and for a pivot its angle and distance), moving (64-bit
+// divisions a coordinate) and scaling (floating-point divisions).
+constexpr uint64_t kAnimateWork = 150;
+constexpr uint64_t kAnimatedCopyWork = 200;
+constexpr uint64_t kAnimatedTurnWork = 350;
+constexpr uint64_t kAnimatedMoveWork = 160;
+constexpr uint64_t kAnimatedScaleWork = 100;
 // Each traced line or arc, each step of a traced line, each step of an arc's circle walk (which
 // tests every quadrant) and each row of an ellipse's outline (four segments); an arc also
 // finds its centre and quadrant bounds first.
 constexpr uint64_t kTraceWork = 220;
 constexpr uint64_t kArcWork = 800;
 constexpr uint64_t kTraceStepWork = 20;
-constexpr uint64_t kWalkStepWork = 80;
+constexpr uint64_t kWalkStepWork = 120;
 constexpr uint64_t kEllipseRowWork = 10;
 // Each vertex of a polygon's or star's outline.
 constexpr uint64_t kVertexWork = 400;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "compose/frame_loop.h"
 #include "decode_run.h"
 #include "element_list.h"
@@ -173,21 +175,94 @@ TEST(RenderFrames, OrdinaryDrawingsNeverMeetTheBudget) {
     }
 }
 
+// What one frame charges: every frame walks the whole list (later frames pass over what the
+// first Animation froze without drawing it), so the first and the later frames charge alike.
+uint64_t ChargedEachFrame(ElementList& list, int frames) {
+    Surface s(16, 16, 6, frames, 0);
+    s.header.first_element = list.first();
+    RenderFrames(s.context);
+    const DecodeWork& work = LastDecodeWork(test::SharedState());
+    EXPECT_EQ(work.frames_cut, 0);
+    EXPECT_EQ(work.first_charged, work.most_later_charged);
+    return work.first_charged;
+}
+
+// Members of an animated Group that paint nothing still cost their walk. A time window of the
+// first quarter of two frames ends at 1 x 2 / 4 = 0, so no frame is in it: each member is charged
+// as a member and as an animated element, and nothing more.
+TEST(RenderFrames, TimedMembersOutsideTheirWindowAreChargedAsAnimatedElements) {
+    std::vector<Point> point = {{3, 3}};
+    ElementList list = {test::TimedAnimation(), test::GroupOf(ElementKind::Group, 3),
+                        test::Stroke(point, 9), test::Stroke(point, 9), test::Circle(4, 4, 3, 9)};
+    EXPECT_EQ(ChargedEachFrame(list, 2), kElementWork + 3 * (kMemberWork + kAnimateWork));
+}
+
+// An Instance member of an animated Group is charged as an Instance, and its way to its target a
+// list step an element passed: one of element 0 (the Style) passes none, one of element 1 (the
+// Animation) one. Neither target is a stroke or a shape, so neither places a copy.
+TEST(RenderFrames, InstanceMembersThatPlaceNothingAreChargedAsInstances) {
+    DrawingElement of_style = Element(ElementKind::Instance);
+    DrawingElement of_animation = Element(ElementKind::Instance);
+    of_animation.instance.target = 1;
+    DrawingElement moving = Element(ElementKind::Animation);
+    moving.animation.moving = 1;
+    moving.animation.target_x = 5;
+    ElementList list = {Element(ElementKind::Style), moving, test::GroupOf(ElementKind::Group, 2),
+                        of_style, of_animation};
+    // Every frame visits the Style and the Animation.
+    EXPECT_EQ(ChargedEachFrame(list, 2),
+              2 * kElementWork + 2 * (kMemberWork + kInstanceWork) + kListStepWork);
+}
+
+// An animated copy of a stroke is charged before it is built: the copy, each of its points, and
+// its turning, moving and scaling; then it is drawn as any element. A stroke without points
+// traces and paints nothing, so the frame's charge is exactly that.
+TEST(RenderFrames, AnAnimatedCopyIsChargedForItsPointsAndItsMotions) {
+    struct Case {
+        bool rotating, moving, scaling;
+        uint64_t motion_work;
+    };
+    const Case cases[] = {
+        {false, false, false, 0},
+        {true, false, false, kAnimatedTurnWork},
+        {false, true, false, kAnimatedMoveWork},
+        {false, false, true, kAnimatedScaleWork},
+        {true, true, true, kAnimatedTurnWork + kAnimatedMoveWork + kAnimatedScaleWork},
+    };
+    for (const Case& c : cases) {
+        DrawingElement anim = Element(ElementKind::Animation);
+        anim.animation.rotating = c.rotating;
+        anim.animation.moving = c.moving;
+        anim.animation.scaling = c.scaling;
+        anim.animation.scale_start = 8;
+        std::vector<Point> none;
+        ElementList list = {anim, test::Stroke(none, 9)};
+        EXPECT_EQ(ChargedEachFrame(list, 2),
+                  kElementWork + kAnimateWork + kAnimatedCopyWork + c.motion_work + kElementWork)
+            << c.rotating << c.moving << c.scaling;
+    }
+}
+
 // The worst drawings found, kept beside the decode benchmark: nested Groups over wide pens,
 // grids, dashes, arcs, ellipses, animated instances, fills, masks and stars, random files, and
 // animated drawings that draw anew in every frame: copies at distinct offsets of long strokes in
 // each pen, of bulged strokes, of ellipses and of filled shapes, and masked groups nested in Groups.
 // The constructed ones ask for more than the budget in every frame after the first, which keeps a
-// whole decode short; the random files are kept for being slow, and may fit the budget. A decode
-// that exploded would make this test time out.
+// whole decode short, but for two whose copies are finite, made to pass a budget of 100,000,000
+// units a later frame: distinct-box-fills (4 Instances of 16 x 9 filled rectangles) and tiny-dots
+// (126 Instances of 16 x 16 dots);
+// the random files are kept for being slow, and may fit the budget. A decode that exploded would
+// make this test time out.
 TEST(RenderFrames, TheWorstDrawingsFoundStopAtTheBudgetInEveryLaterFrame) {
     const auto paths = test::DrawingsIn(KOVA_WORST_DIR);
     ASSERT_FALSE(paths.empty());
     for (const auto& path : paths) {
         test::DecodeFrames(test::ReadDrawing(path), 320, 240, 5, 60);
         const DecodeWork& work = LastDecodeWork(test::SharedState());
-        const bool random_file = path.filename().string().rfind("random-", 0) == 0;
-        if (!random_file) {
+        const std::string name = path.filename().string();
+        const bool may_fit = name.rfind("random-", 0) == 0 || name == "distinct-box-fills.kva" ||
+                             name == "tiny-dots.kva";
+        if (!may_fit) {
             EXPECT_GE(work.frames_cut, 59) << path;
         }
         EXPECT_LE(work.first_charged, kFirstFrameWorkBudget) << path;
