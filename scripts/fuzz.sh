@@ -15,8 +15,11 @@ seconds=${1:-60}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(decode compile round_trip import)
 dir=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
-# Seconds one input may take before it counts as a finding.
-timeout=2
+# Seconds one input may take before it counts as a finding. A decode of release builds takes at
+# most about a second (the work budget's bound); this build, with libFuzzer's coverage and the
+# address and undefined behaviour sanitizers, was measured at up to 7.3 times slower on the
+# dearest kinds of work, so 10 s leaves a margin for a loaded machine.
+timeout=10
 
 CXX=clang++ KOVA_TARGETS="${targets[*]/#/fuzz_}" "$root/scripts/build.sh" "$dir" -DKOVA_WERROR=ON \
   -DKOVA_FUZZ=ON -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_TESTS=OFF \
