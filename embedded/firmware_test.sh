@@ -43,7 +43,11 @@ gallery=$(ls "$root"/examples/*.kva | wc -l)
 run_device() {  # variant small-option drawings
   cmake -S "$here" -B "$work/$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-arm-none-eabi.cmake" \
     -DKOVA_DECODER_SMALL=$2 -DKOVA_TEST_DRAWINGS=$3 -DKOVA_DRAWINGS_C="$work/drawings.c" >/dev/null
-  cmake --build "$work/$1" >/dev/null
+  if ! cmake --build "$work/$1" >"$work/$1-build.log" 2>&1; then
+    echo "the $1 firmware does not build; the end of $work/$1-build.log:"
+    grep -E 'error' "$work/$1-build.log" | head -n 10
+    exit 1
+  fi
   if arm-none-eabi-nm "$work/$1/firmware.elf" | grep -qwE "malloc|_malloc_r|free|_free_r|_sbrk"; then
     echo "the $1 firmware links a heap allocator"
     exit 1

@@ -167,7 +167,7 @@ namespace {
 // Units of one animated copy before it is built: the copy, each of its points (a stroke's, at
 // most StrokeCopyRoom), and its turning, moving and scaling.
 uint64_t AnimatedCopyWork(const AnimationRecord& anim, int32_t points) {
-    return kAnimatedCopyWork + kCopyPointWork * static_cast<uint64_t>(std::max(points, 0)) +
+    return kAnimatedCopyWork + kCopyPointWork * static_cast<uint64_t>(std::max<int32_t>(points, 0)) +
            (anim.rotating ? kAnimatedTurnWork : 0) + (anim.moving ? kAnimatedMoveWork : 0) +
            (anim.scaling ? kAnimatedScaleWork : 0);
 }
