@@ -780,7 +780,10 @@ public:
         if (run.Bulged()) {
             bulged_ = true;
             s += " has_bulges=1 bulges=";
-            for (std::size_t i = 0; i < run.levels.size(); ++i) s += (i ? " " : "") + std::to_string(run.levels[i]);
+            for (std::size_t i = 0; i < run.levels.size(); ++i) {
+                if (i) s += ' ';
+                s += std::to_string(run.levels[i]);
+            }
         }
         return s;
     }

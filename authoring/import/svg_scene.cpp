@@ -613,7 +613,7 @@ private:
         if (scene_.shapes.size() >= kMaxShapes) throw ImportError("more than " + std::to_string(kMaxShapes) + " shapes");
         PaintedShape shape;
         shape.label = node.name;
-        if (const std::string* id = node.Attribute("id")) shape.label += "#" + id->substr(0, 40);
+        if (const std::string* id = node.Attribute("id")) shape.label.append("#").append(*id, 0, 40);
         const SvgNode* fill_gradient = nullptr;
         const SvgNode* stroke_gradient = nullptr;
         shape.fill = ResolvePaint(style, "fill", "black", "fill-opacity", alpha, &fill_gradient);
