@@ -30,6 +30,14 @@ inline std::vector<std::filesystem::path> DrawingsIn(const std::filesystem::path
     return paths;
 }
 
+// The viewer's options for a fitted drawing of width x height: pens of 1/100, 1/60 and 1/35 of
+// its shorter side, the default dash cells and the colour request.
+inline RenderOptions ViewerOptions(uint16_t width, uint16_t height, int32_t colour_request) {
+    const double m = std::min(width, height);
+    const auto pen = [m](double f) { return std::max<int32_t>(1, static_cast<int32_t>(m * f + 0.5)); };
+    return {{1, pen(0.01), pen(1 / 60.0), pen(1 / 35.0)}, 3, 3, 21, colour_request, 0};
+}
+
 struct DecodedFrames {
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<DirtyRect> dirty;
@@ -46,10 +54,7 @@ inline DecodedFrames DecodeFrames(const std::vector<uint8_t>& bytes, uint16_t wi
     DrawingHeader header{};
     PrepareDrawing(SharedState(), buffer.data(), static_cast<uint16_t>(bytes.size()), 1, width, height, header);
     DecodedFrames out{};
-    // The viewer's pens: 1/100, 1/60 and 1/35 of the fitted drawing's shorter side.
-    const double m = std::min(width, height);
-    const auto pen = [m](double f) { return std::max<int32_t>(1, static_cast<int32_t>(m * f + 0.5)); };
-    out.options = {{1, pen(0.01), pen(1 / 60.0), pen(1 / 35.0)}, 3, 3, 21, colour_request, 0};
+    out.options = ViewerOptions(width, height, colour_request);
     RenderContext context{};
     context.styled = 1;
     context.options = &out.options;

@@ -28,9 +28,7 @@ OneAtATime DecodeOneAtATime(const std::vector<uint8_t>& bytes, uint16_t width, u
     DrawingHeader header{};
     PrepareDrawing(*state, buffer.data(), static_cast<uint16_t>(bytes.size()), 1, width, height, header);
     OneAtATime out{};
-    const double m = std::min(width, height);
-    const auto pen = [m](double f) { return std::max<int32_t>(1, static_cast<int32_t>(m * f + 0.5)); };
-    out.options = {{1, pen(0.01), pen(1 / 60.0), pen(1 / 35.0)}, 3, 3, 21, colour_request, 0};
+    out.options = test::ViewerOptions(width, height, colour_request);
     RenderContext context{};
     context.styled = 1;
     context.options = &out.options;
