@@ -414,9 +414,9 @@ private:
         return paint;
     }
 
-    // The average of a gradient's stops, weighted by their opacity; its own stops or, when it has
-    // none, those of the gradient it refers to.
-    Paint GradientAverage(const SvgNode& gradient) {
+    // The gradient whose stops this one uses: itself, or the one its href chain leads to (at most
+    // 16 links), or the last one found on the way when the chain breaks off.
+    const SvgNode& GradientWithStops(const SvgNode& gradient) const {
         const SvgNode* g = &gradient;
         for (int hops = 0; hops < 16; ++hops) {
             bool has_stops = false;
@@ -429,6 +429,13 @@ private:
             if (next == ids_.end()) break;
             g = next->second;
         }
+        return *g;
+    }
+
+    // The average of a gradient's stops, weighted by their opacity; its own stops or, when it has
+    // none, those of the gradient it refers to.
+    Paint GradientAverage(const SvgNode& gradient) {
+        const SvgNode* g = &GradientWithStops(gradient);
         double r = 0, gr = 0, b = 0, weight = 0;
         int stops = 0;
         for (const SvgNode& stop : g->children) {
@@ -471,18 +478,7 @@ private:
     };
 
     std::vector<Stop> Stops(const SvgNode& gradient) {
-        const SvgNode* g = &gradient;
-        for (int hops = 0; hops < 16; ++hops) {
-            bool has_stops = false;
-            for (const SvgNode& child : g->children) has_stops |= child.name == "stop";
-            if (has_stops) break;
-            const std::string* href = g->Attribute("xlink:href");
-            if (!href) href = g->Attribute("href");
-            if (!href || href->empty() || (*href)[0] != '#') break;
-            const auto next = ids_.find(href->substr(1));
-            if (next == ids_.end()) break;
-            g = next->second;
-        }
+        const SvgNode* g = &GradientWithStops(gradient);
         std::vector<Stop> stops;
         for (const SvgNode& stop : g->children) {
             if (stop.name != "stop") continue;
