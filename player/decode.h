@@ -164,6 +164,11 @@ public:
     // Frees everything it holds.
     void Clear();
 
+    // Takes frames as the spare table for the next decode, in place of the one it holds: for a
+    // caller that decodes into a table of its own and installs it itself, so that the table it
+    // replaces comes back.
+    void KeepSpare(FrameTable&& frames);
+
     struct Parts;
     Parts& parts() { return *parts_; }
 

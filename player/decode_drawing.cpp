@@ -183,6 +183,8 @@ DecodeReuse::~DecodeReuse() = default;
 
 void DecodeReuse::Clear() { *parts_ = Parts{}; }
 
+void DecodeReuse::KeepSpare(FrameTable&& frames) { parts_->spare = std::move(frames); }
+
 namespace {
 
 // The frame table of a decode: the spare one when the frames fit in it and come from the same

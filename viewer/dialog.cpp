@@ -412,8 +412,17 @@ void CViewerDlg::DecodeDrawing() {
         DecodeSettings settings;
         FrameTable frames;
         DecodeOutcome outcome;
+        std::shared_ptr<DecodeReuse> reuse;
+        const FrameMemory* memory;
     };
     auto job = std::make_shared<Job>();
+    job->memory = m_pFrameMemory;
+    if (m_decodeReuse.empty()) {
+        job->reuse = std::make_shared<DecodeReuse>();
+    } else {
+        job->reuse = std::move(m_decodeReuse.back());
+        m_decodeReuse.pop_back();
+    }
     job->file = m_fileData;
     DecodeSettings& settings = job->settings;
     settings.file = &job->file;
@@ -438,23 +447,25 @@ void CViewerDlg::DecodeDrawing() {
                 job->outcome.cancelled = true;
             } else {
                 ++*running;
-                job->outcome = kova::DecodeDrawing(job->settings, job->frames);
+                job->outcome = kova::DecodeDrawing(job->settings, job->frames, *job->reuse, *job->memory);
                 --*running;
             }
             if (job->outcome.cancelled) ++*cancelled;
         },
         [this, job, cancel, serial] {
-            if (serial != m_nDecodeSerial || cancel->load()) return;
-            m_pDecodeCancel.reset();
-            ShowBusy(false);
-            InstallDecode(job->settings, job->outcome, job->frames);
-            Invalidate();
+            if (serial == m_nDecodeSerial && !cancel->load()) {
+                m_pDecodeCancel.reset();
+                ShowBusy(false);
+                InstallDecode(job->settings, job->outcome, job->frames, *job->reuse);
+                Invalidate();
+            }
+            if (m_decodeReuse.size() < kKeptDecodeMemory) m_decodeReuse.push_back(std::move(job->reuse));
         });
 }
 
 // The decode's results become the dialog's in one step: texts, frame table, images, playback.
 void CViewerDlg::InstallDecode(const DecodeSettings& settings, const DecodeOutcome& outcome,
-                               FrameTable& frames) {
+                               FrameTable& frames, DecodeReuse& reuse) {
     m_strUserWidth = std::to_string(outcome.screen.width);
     m_strUserHeight = std::to_string(outcome.screen.height);
     m_wDrawWidth = outcome.drawing.width;
@@ -474,9 +485,11 @@ void CViewerDlg::InstallDecode(const DecodeSettings& settings, const DecodeOutco
         return;
     }
 
-    // The previous table goes, and with it the images made from it.
+    // The previous table goes, and with it the images made from it; its memory is the next
+    // decode's.
     m_shown.valid = false;
     DeleteFrameImages(m_nFrames);
+    reuse.KeepSpare(std::move(m_frameTable));
     m_frameTable = std::move(frames);
     m_nStride = outcome.stride;
     m_nBitsPerPixel = outcome.bits_per_pixel;

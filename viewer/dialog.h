@@ -77,7 +77,7 @@ private:
     void CancelDecode();
     void DecodeDrawing();
     void InstallDecode(const DecodeSettings& settings, const DecodeOutcome& outcome,
-                       FrameTable& frames);
+                       FrameTable& frames, DecodeReuse& reuse);
     // Frame images.
     bool CreateFrameImages();
     void DeleteFrameImages(int count);
@@ -114,6 +114,7 @@ public:
     RenderOptions m_options{};
     ui::Colour m_crInk{0, 0, 0};
     FrameTable m_frameTable;          // the frame table and its buffers, owned here
+    const FrameMemory* m_pFrameMemory = &SystemFrameMemory();  // where frame buffers come from
     int m_nStride = 0;
     int m_nBitsPerPixel = 0;
     uint16_t m_wScreenWidth = 160;
@@ -150,6 +151,11 @@ public:
     // Decodes running on a worker thread now (queued ones, and ended ones whose results wait for
     // the dialog's thread, are not counted).
     std::shared_ptr<std::atomic<int>> m_pRunningDecodes = std::make_shared<std::atomic<int>>(0);
+    // The memory of ended decodes (frame tables, decoder states, buffers), for the next ones to
+    // draw into, so that decoding again after a change of a setting touches no fresh pages. A
+    // decode takes one while it runs; two are kept, for the next decode and one overlapping it.
+    static constexpr size_t kKeptDecodeMemory = 2;
+    std::vector<std::shared_ptr<DecodeReuse>> m_decodeReuse;
 
     // What the window shows since the last decode that was installed.
     struct ShownDrawing {

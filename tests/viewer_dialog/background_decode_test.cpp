@@ -1,6 +1,8 @@
 // Decodes that are still under way when the user acts again, on the headless backend: each decode
 // is held until the test finishes it, so the order of events is the test's. A newer load
 // supersedes a held decode, and settings changed meanwhile survive its end.
+#include <cstdlib>
+
 #include "viewer_harness.h"
 
 namespace kova::test {
@@ -53,6 +55,50 @@ TEST(ViewerBackground, ANewerLoadSupersedesAHeldDecode) {
         w.Uncover();
         EXPECT_EQ(FrameOrigin(v, 80, 64), kRed);
     }
+}
+
+// Decoding again draws into the memory of the table the last install replaced: at 160 x 120,
+// 80 x 64, then 160 x 120 and 80 x 64 again, the third decode's frames are where the first one's
+// were and the fourth's where the second one's were, with no block taken for them, and each
+// decode shows its own frames.
+TEST(ViewerBackground, DecodingAgainDrawsIntoTheTableBeforeLast) {
+    struct Counted {
+        int blocks = 0;
+    } counted;
+    const FrameMemory memory{
+        [](std::size_t bytes, void* state) {
+            ++static_cast<Counted*>(state)->blocks;
+            return std::malloc(bytes);
+        },
+        [](void* block, void*) { std::free(block); }, &counted};
+    Viewer v(false);
+    v.dialog.m_pFrameMemory = &memory;
+    v.Open();
+    ui::HeadlessWindow& w = *v.window;
+    std::vector<const uint8_t*> pixels;
+    std::vector<int> blocks;
+    const auto shown = [&](int stride, int height) {
+        ASSERT_TRUE(v.dialog.m_bFramesReady);
+        EXPECT_EQ(v.dialog.m_nStride, stride);
+        pixels.push_back(v.dialog.m_frameTable.slots()[0].pixels);
+        blocks.push_back(counted.blocks);
+        w.Uncover();
+        EXPECT_EQ(FrameOrigin(v, stride, height), kRed);
+    };
+    v.Load(kStill);
+    shown(160, 120);
+    w.Click(kIdScreen80x64);
+    shown(80, 64);
+    w.Click(kIdScreen160x120);
+    shown(160, 120);
+    w.Click(kIdScreen80x64);
+    shown(80, 64);
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_GT(blocks[0], 0);
+    EXPECT_GT(blocks[1], blocks[0]);
+    EXPECT_EQ(blocks[3], blocks[1]);
+    EXPECT_EQ(pixels[2], pixels[0]);
+    EXPECT_EQ(pixels[3], pixels[1]);
 }
 
 // A load that finds nothing to decode (an empty path is impossible after Browse; a missing file
