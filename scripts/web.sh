@@ -26,7 +26,7 @@ if ! { emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
          -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
          "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" &&
-       cmake --build "$dir" --parallel; } >"$log" 2>&1; then
+       cmake --build "$dir"; } >"$log" 2>&1; then
   echo "web: the build failed; the end of $log:" >&2
   grep -E 'error|Error|FAILED' "$log" | head -n 20 | sed 's/^/  /' >&2 || true
   tail -n 15 "$log" | sed 's/^/  /' >&2

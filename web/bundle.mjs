@@ -1,16 +1,17 @@
 // Writes the viewer's one-file page: the page template with its styles, its script, the worker
-// (the WebAssembly module's loader, the module's code gzipped, then the worker's own script) and the
-// gallery drawings in place of its placeholders.
-//   node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
+// (the WebAssembly module's loader, the module's code gzipped, the engine, then the worker's own
+// script) and the gallery drawings in place of its placeholders.
+//   node bundle.mjs WEB_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
 import { readFileSync, readdirSync, writeFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [pageDir, moduleJs, examplesDir, out] = process.argv.slice(2);
+const [webDir, moduleJs, examplesDir, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML');
+  console.error('usage: node bundle.mjs WEB_DIR MODULE_JS EXAMPLES_DIR OUT_HTML');
   process.exit(2);
 }
+const pageDir = join(webDir, 'page');
 
 const read = (path) => readFileSync(path, 'utf8');
 
@@ -30,10 +31,10 @@ const gallery = readdirSync(examplesDir).filter((f) => f.endsWith('.kvt')).sort(
 });
 
 // The module's loader, its WebAssembly beside it (MODULE_JS with .wasm for .js) gzipped as base64
-// (the worker inflates it), and the worker's script.
+// (the engine inflates it), the engine and the worker's script.
 const wasm = gzipSync(readFileSync(moduleJs.replace(/\.js$/, '.wasm')), { level: 9 });
 const worker = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
-  `${read(join(pageDir, 'worker.js'))}`;
+  `${read(join(webDir, 'engine.js'))}\n${read(join(pageDir, 'worker.js'))}`;
 const parts = {
   '/*STYLE*/': read(join(pageDir, 'style.css')).replace(/<\/(style)/gi, '<\\/$1'),
   '/*GALLERY*/': literal(gallery),
