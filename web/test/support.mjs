@@ -174,3 +174,49 @@ export function firstDifference(a, b, width) {
   }
   return a.length === b.length ? null : `${a.length} bytes instead of ${b.length}`;
 }
+
+// The npm package's folder, as the build writes it.
+export const packageFolder = process.env.KOVA_NPM_PACKAGE || join(root, 'build/web/npm');
+
+// The environment of a child npm or node, without what the npm running these tests put there
+// (its prefix, above all, would send an install elsewhere).
+export function cleanEnvironment() {
+  const env = {};
+  for (const [name, value] of Object.entries(process.env)) {
+    if (!/^npm_/i.test(name)) env[name] = value;
+  }
+  return env;
+}
+
+function run(command, args, cwd) {
+  const result = spawnSync(command, args, { cwd, encoding: 'utf8', env: cleanEnvironment(), maxBuffer: 1 << 28 });
+  if (result.error) throw result.error;
+  if (result.status !== 0) {
+    throw new Error(`${command} ${args.join(' ')} failed (${result.status}): ${result.stderr}`);
+  }
+  return result;
+}
+
+export function runNode(cwd, args) {
+  return run(process.execPath, args, cwd ?? undefined).stdout;
+}
+
+// Packs the package into folder: the tarball's file, size, files and manifest, the warnings of
+// npm publish --dry-run, and install(app), which installs the tarball into the folder app
+// without the network.
+export function packageTarball(folder) {
+  const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', folder], packageFolder).stdout);
+  const file = join(folder, packed.filename);
+  const dry = run('npm', ['publish', '--dry-run', '--offline'], packageFolder);
+  // The dry run needs no login: its one remark about that is the registry's, not the package's.
+  const publishWarnings = `${dry.stdout}\n${dry.stderr}`.split('\n')
+    .filter((line) => /\bwarn/i.test(line) && !/requires you to be logged in/.test(line));
+  return {
+    file,
+    size: readFileSync(file).length,
+    files: packed.files.map((f) => f.path),
+    manifest: JSON.parse(readFileSync(join(packageFolder, 'package.json'), 'utf8')),
+    publishWarnings,
+    install: (app) => run('npm', ['install', '--offline', '--no-audit', '--no-fund', file], app),
+  };
+}
