@@ -7,7 +7,7 @@ import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  examples, galleryNames, kova, kovaOrFail, packageTarball, readPng, runNode, temporaryFolder,
+  examples, galleryNames, installPackage, kova, kovaOrFail, readPng, runNode, temporaryFolder,
 } from './support.mjs';
 
 // Each case is the package's options and the same settings for kova render.
@@ -109,12 +109,9 @@ describe('the npm package, installed from its tarball', () => {
   const faultyText = 'header colour_mode=3\nStroke pts=1\n';
 
   before(() => {
-    tarball = packageTarball(folder.path);
+    let app;
+    ({ tarball, app } = installPackage(folder.path));
     console.log(`npm package: ${tarball.size} bytes (${tarball.file})`);
-    const app = join(folder.path, 'app');
-    runNode(null, ['-e', `require('fs').mkdirSync(${JSON.stringify(app)})`]);
-    writeFileSync(join(app, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'module' }));
-    tarball.install(app);
     writeFileSync(join(app, 'check.mjs'), script);
     const request = {
       decodes: cases.flatMap((c) => galleryNames.map((name) => ({ file: join(examples, `${name}.kva`), options: c.options }))),

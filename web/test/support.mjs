@@ -1,9 +1,10 @@
 // What the browser tests share: the page and the native tool, the system's chromium, waiting for
 // the page to settle, reading PNG files and the frame the page shows.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import { after, before } from 'node:test';
@@ -219,4 +220,51 @@ export function packageTarball(folder) {
     publishWarnings,
     install: (app) => run('npm', ['install', '--offline', '--no-audit', '--no-fund', file], app),
   };
+}
+
+// The package packed and installed into folder/app as a user installs it; returns the tarball
+// and the installed package's folder.
+export function installPackage(folder) {
+  const tarball = packageTarball(folder);
+  const app = join(folder, 'app');
+  mkdirSync(app, { recursive: true });
+  writeFileSync(join(app, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'module' }));
+  tarball.install(app);
+  return { tarball, app, installed: join(app, 'node_modules', 'kova-player') };
+}
+
+const CONTENT_TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.json': 'application/json' };
+
+// A static server on 127.0.0.1 for the browser tests: mounts maps URL prefixes to folders, pages
+// maps paths to HTML texts. Resolves to { url, close }.
+export function serve(mounts, pages = {}) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (pages[path] !== undefined) {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(pages[path]);
+      return;
+    }
+    for (const [prefix, folder] of Object.entries(mounts)) {
+      if (!path.startsWith(prefix)) continue;
+      const file = join(folder, path.slice(prefix.length));
+      if (!file.startsWith(folder)) break;
+      try {
+        const body = readFileSync(file);
+        response.writeHead(200, { 'content-type': CONTENT_TYPES[extname(file)] || 'application/octet-stream' });
+        response.end(body);
+      } catch {
+        break;
+      }
+      return;
+    }
+    response.writeHead(404, { 'content-type': 'text/plain' });
+    response.end('not found');
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
 }
