@@ -197,6 +197,15 @@ function attributeNumber(text) {
   return /^\s*\d+\s*$/.test(text) ? Number(text) : text;
 }
 
+// The target screen without a drawing, by the viewer's orientation rule: portrait puts the
+// longer side upright and caps the screen at 240 x 320, landscape lays it down and caps it at
+// 320 x 240; equal sides are never swapped.
+function targetScreen({ width, height, portrait }) {
+  const [w, h] = portrait === width > height ? [height, width] : [width, height];
+  return portrait ? { width: Math.min(w, 240), height: Math.min(h, 320) }
+    : { width: Math.min(w, 320), height: Math.min(h, 240) };
+}
+
 function fileName(src) {
   const path = src.replace(/[?#].*$/, '');
   return decodeURIComponent(path.slice(path.lastIndexOf('/') + 1)) || 'drawing.kva';
@@ -214,12 +223,12 @@ export class KovaPlayer extends Base {
   constructor() {
     super();
     const root = this.attachShadow({ mode: 'open' });
-    root.innerHTML = '<style>:host{display:inline-block;line-height:0}:host([hidden]){display:none}' +
-      'canvas{image-rendering:crisp-edges;image-rendering:pixelated}</style>' +
+    root.innerHTML = '<style>:host{display:inline-block;vertical-align:top}:host([hidden]){display:none}' +
+      'canvas{display:block;image-rendering:crisp-edges;image-rendering:pixelated}</style>' +
       '<canvas part="screen" role="img" width="160" height="120"></canvas>';
     this._canvas = root.querySelector('canvas');
     this._context = this._canvas.getContext('2d');
-    this._origin = 'src';         // where the drawing comes from: src, bytes or text
+    this._origin = 'src';         // where the drawing comes from: src, bytes, text or decoded
     this._bytes = null;
     this._text = '';
     this._decoded = null;
@@ -286,8 +295,18 @@ export class KovaPlayer extends Base {
   get paused() { return this.hasAttribute('paused'); }
   set paused(value) { this.toggleAttribute('paused', Boolean(value)); }
 
-  // The decode's result as decode() of kova-player gives it, or null.
+  // The decode's result as decode() of kova-player gives it, or null. Setting it shows frames
+  // decoded elsewhere (by decode(), in a worker of the page's own) as they are: the attributes of
+  // the decode then change nothing until src, bytes or text is set again. Its frames may be none
+  // (the screen alone).
   get decoded() { return this._decoded; }
+  set decoded(value) {
+    this._cancel();
+    this._generation += 1;
+    this._origin = 'decoded';
+    if (value) this._install(value);
+    else this._install(null, this._screen);
+  }
   // The last fault ({ message, code, line, column }), or null.
   get error() { return this._error; }
   get frameCount() { return this._images.length; }
@@ -323,11 +342,11 @@ export class KovaPlayer extends Base {
   // ---- Decoding ----
 
   _schedule() {
-    if (this._scheduled || !this.isConnected) return;
+    if (this._scheduled || !this.isConnected || this._origin === 'decoded') return;
     this._scheduled = true;
     Promise.resolve().then(() => {
       this._scheduled = false;
-      if (this.isConnected) this._decode();
+      if (this.isConnected && this._origin !== 'decoded') this._decode();
     });
   }
 
@@ -387,8 +406,7 @@ export class KovaPlayer extends Base {
         if (!bytes) return;
       }
       if (!bytes) {
-        const screen = await this._call(generation, 'screen', [settings]);
-        if (screen) this._install(null, { width: screen.screenWidth, height: screen.screenHeight });
+        this._install(null, targetScreen(settings));
         return;
       }
       if (bytes.length > FILE_LIMIT) {
@@ -431,7 +449,7 @@ export class KovaPlayer extends Base {
     this._frame = 0;
     this._paint();
     this._updatePlayback();
-    if (decoded) {
+    if (decoded && this._origin !== 'decoded') {
       this.dispatchEvent(new CustomEvent('load', { detail: {
         frames: decoded.frames.length, frameRate: decoded.frameRate, delay: decoded.delay,
         animated: decoded.animated, screen: decoded.screen, drawing: decoded.drawing,

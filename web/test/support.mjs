@@ -137,7 +137,10 @@ export function readPng(path) {
 // page says about the frames.
 export async function canvasState(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+    // The page's player, <kova-player id="screen">, draws on the canvas in its shadow root and
+    // says on itself which frame it shows.
+    const player = document.getElementById('screen');
+    const canvas = player.shadowRoot.querySelector('canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < data.length; i += 0x8000) {
@@ -147,8 +150,8 @@ export async function canvasState(page) {
       width: canvas.width,
       height: canvas.height,
       rgba: btoa(binary),
-      frame: Number(canvas.dataset.frame),
-      frames: Number(canvas.dataset.frames),
+      frame: Number(player.dataset.frame),
+      frames: Number(player.dataset.frames),
       cssWidth: canvas.style.width,
       cssHeight: canvas.style.height,
     };
