@@ -44,6 +44,7 @@ const refusals = [
 // and prints what the package gave as JSON.
 const script = `
 import { FILE_LIMIT, KovaError, compile, decode, decompile } from 'kova-player';
+import { KovaPlayer } from 'kova-player/element';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 
@@ -58,7 +59,8 @@ const caught = async (run) => {
       code: error.code, line: error.line, column: error.column, reason: error.reason };
   }
 };
-const out = { limit: FILE_LIMIT, decodes: [], compiles: [], decompiles: [], refusals: [] };
+const out = { limit: FILE_LIMIT, decodes: [], compiles: [], decompiles: [], refusals: [],
+  element: typeof KovaPlayer, defined: typeof customElements };
 for (const { file, options } of request.decodes) {
   const d = await decode(readFileSync(file), options);
   out.decodes.push({ ...d, frames: d.frames.map((f) => ({ width: f.width, height: f.height,
@@ -134,6 +136,10 @@ describe('the npm package, installed from its tarball', () => {
     assert.equal(manifest.version, /project\(kova VERSION ([0-9.]+)/.exec(cmake)[1]);
     assert.equal(manifest.type, 'module');
     assert.deepEqual(Object.keys(manifest.exports), ['.', './element', './package.json']);
+  });
+
+  test('the element\'s entry point imports in Node, where it defines nothing', () => {
+    assert.deepEqual([answer.element, answer.defined], ['function', 'undefined']);
   });
 
   test('npm publish --dry-run is clean', () => {
