@@ -62,9 +62,6 @@ export interface KovaPlayerEventMap {
   frame: CustomEvent<{ frame: number }>;
 }
 
-/** The engine source the players' worker runs instead of the package's own. */
-export declare function useEngineSource(source: string): void;
-
 
 declare global {
   interface HTMLElementTagNameMap {

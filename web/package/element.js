@@ -20,14 +20,6 @@ const SUPERSEDED_MS = 100;
 
 // ---- The decoder, off the page's thread ----------------------------------------------------
 
-let workerSource = null;
-
-// The engine source the players' worker runs instead of the package's own: a page that carries
-// the engine already (with more calls) hands it over, so that the module is in it once.
-export function useEngineSource(source) {
-  workerSource = source;
-}
-
 // One worker for every player; requests go one at a time, in order. Each request can be
 // cancelled: a waiting one is dropped, a running one is ignored and, if it runs on, ended with
 // its worker.
@@ -56,7 +48,7 @@ const engine = {
     if (this.unavailable || typeof Worker !== 'function' || typeof Blob !== 'function') return false;
     try {
       if (!this.url) {
-        const source = `${workerSource || engineSource}\nkovaServe(kovaEngine());\npostMessage({ up: true });\n`;
+        const source = `${engineSource}\nkovaServe(kovaEngine());\npostMessage({ up: true });\n`;
         this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
       }
       this.worker = new Worker(this.url);
@@ -259,6 +251,8 @@ export class KovaPlayer extends Base {
   disconnectedCallback() {
     players.delete(this);
     if (onScreen) onScreen.unobserve(this);
+    // A decode still on its way is dropped; connecting again decodes afresh.
+    this._generation += 1;
     this._cancel();
     this._updatePlayback();
   }
