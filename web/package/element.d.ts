@@ -41,8 +41,12 @@ export declare class KovaPlayer extends HTMLElement {
   frame: number;
   readonly frameCount: number;
   readonly playing: boolean;
-  /** The last decode as decode() gives it, or null. */
-  readonly decoded: Decoded | null;
+  /**
+   * The last decode as decode() gives it, or null. Setting it shows frames decoded elsewhere as
+   * they are (frames may be empty: the screen alone); the decode's attributes then change
+   * nothing until src, bytes or text is set again.
+   */
+  decoded: Decoded | null;
   readonly error: KovaPlayerError | null;
   /** Plays, also when the reader prefers reduced motion. */
   play(): void;

@@ -175,7 +175,17 @@ describe('<kova-player> in chromium', () => {
       settled = window.kova.next(player);
       player.text = await (await fetch('/examples/house.kvt')).text();
       const byText = { event: await settled, canvas: window.kova.canvas(player) };
-      return { first, resized, still, byBytes, byText };
+      // Frames decoded by the plain API, handed over: shown as they are, and a change of the
+      // decode's attributes then decodes nothing.
+      const bytes = new Uint8Array(await (await fetch('/examples/clock.kva')).arrayBuffer());
+      player.decoded = await window.kova.api.decode(bytes, { width: 80, height: 64 });
+      const handed = { frames: player.frameCount, canvas: window.kova.canvas(player) };
+      let loads = 0;
+      player.addEventListener('load', () => { loads += 1; });
+      player.setAttribute('depth', '1');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      handed.loads = loads;
+      return { first, resized, still, byBytes, byText, handed };
     });
     assert.equal(result.first.event.type, 'load');
     assert.deepEqual(result.first.event.detail.screen, { width: 160, height: 120 });
@@ -194,6 +204,9 @@ describe('<kova-player> in chromium', () => {
     assert.equal(sha256(Buffer.from(result.byBytes.canvas.rgba, 'base64')), house);
     assert.equal(result.byText.event.type, 'load');
     assert.equal(sha256(Buffer.from(result.byText.canvas.rgba, 'base64')), house);
+    assert.equal(result.handed.frames, 24);
+    assert.equal(sha256(Buffer.from(result.handed.canvas.rgba, 'base64')), sha256(expected.rgba));
+    assert.equal(result.handed.loads, 0);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
