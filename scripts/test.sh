@@ -32,7 +32,7 @@ step "fuzzing: each target for 60 seconds"
 
 step "WebAssembly build: the page, the libraries' tests under node, decode speed beside native"
 "$root/scripts/web.sh" --tests --benchmark "$root/build"
-step "the page in chromium, against kova render"
+step "the page, and the npm package kova-player in Node and chromium, against kova render"
 KOVA_BINARY="$root/build/tools/kova/kova" npm --prefix "$root/web" test
 # The packages' test needs root and debootstrap (a fresh root is made for it).
 if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the viewer as one web page, build/web/kova.html, with Debian's emscripten: the decoder,
-# the player and the text form in WebAssembly, without Qt, the tool or the native tests.
+# the player and the text form in WebAssembly, without Qt, the tool or the native tests; and the
+# npm package kova-player in build/web/npm.
 #   scripts/web.sh                    the page
 #   scripts/web.sh --tests            also builds the libraries' tests and runs them under node
 #   scripts/web.sh --benchmark DIR    also times the gallery's decodes in WebAssembly beside the
@@ -26,13 +27,18 @@ if ! { emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
          -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
          "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" &&
-       cmake --build "$dir" --parallel; } >"$log" 2>&1; then
+       cmake --build "$dir"; } >"$log" 2>&1; then
   echo "web: the build failed; the end of $log:" >&2
   grep -E 'error|Error|FAILED' "$log" | head -n 20 | sed 's/^/  /' >&2 || true
   tail -n 15 "$log" | sed 's/^/  /' >&2
   exit 1
 fi
 echo "web: $dir/kova.html, $(gzip -9c "$dir/kova.html" | wc -c) bytes gzipped"
+if command -v npm >/dev/null; then
+  (cd "$dir/npm" && npm pack --dry-run --json 2>/dev/null) |
+    node -e 'const [p] = JSON.parse(require("fs").readFileSync(0, "utf8"));
+             console.log(`npm package: ${p.size} bytes (${p.filename}, from ${process.argv[1]}/npm)`)' "$dir"
+fi
 
 if [ "$tests" = ON ]; then
   # Paths are read through emscripten's emulation of the host's files, which knows no FIFOs or

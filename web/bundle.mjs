@@ -1,18 +1,21 @@
 // Writes the viewer's one-file page: the page template with its styles, its script, the worker
-// (the WebAssembly module's loader, the module's code gzipped, then the worker's own script) and the
-// gallery drawings in place of its placeholders.
-//   node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
+// (the WebAssembly module's loader, the module's code gzipped, the engine, then the worker's own
+// script) and the gallery drawings in place of its placeholders.
+//   node bundle.mjs WEB_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
 import { readFileSync, readdirSync, writeFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [pageDir, moduleJs, examplesDir, out] = process.argv.slice(2);
+const [webDir, moduleJs, examplesDir, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: node bundle.mjs PAGE_DIR MODULE_JS EXAMPLES_DIR OUT_HTML');
+  console.error('usage: node bundle.mjs WEB_DIR MODULE_JS EXAMPLES_DIR OUT_HTML');
   process.exit(2);
 }
+const pageDir = join(webDir, 'page');
 
 const read = (path) => readFileSync(path, 'utf8');
+// A script of ours without its lines of comment only, which the page need not carry.
+const script = (path) => read(path).replace(/^[ \t]*\/\/.*\n/gm, '');
 
 // Text inside a script element must not close it.
 const scriptSafe = (text) => text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
@@ -30,15 +33,27 @@ const gallery = readdirSync(examplesDir).filter((f) => f.endsWith('.kvt')).sort(
 });
 
 // The module's loader, its WebAssembly beside it (MODULE_JS with .wasm for .js) gzipped as base64
-// (the worker inflates it), and the worker's script.
+// (the engine inflates it), the engine and the worker's script.
 const wasm = gzipSync(readFileSync(moduleJs.replace(/\.js$/, '.wasm')), { level: 9 });
-const worker = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
-  `${read(join(pageDir, 'worker.js'))}`;
+const engine = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
+  script(join(webDir, 'engine.js'));
+const worker = `\n${script(join(pageDir, 'worker.js'))}`;
+
+// The npm package's element and what it needs, as a classic script: its modules without their
+// imports and exports, inside a function that gives the page kovaPlayer. The engine source the
+// package imports is the page's.
+const packageScript = (name) => script(join(webDir, 'package', name))
+  .replace(/^import\b[^;]*;\n/gm, '').replace(/^export \{[^}]*\};\n/gm, '').replace(/^export /gm, '');
+const player = 'const kovaPlayer = (() => {\nconst engineSource = KOVA_ENGINE_SOURCE;\n' +
+  `${packageScript('internal.js')}\n${packageScript('element.js')}\n` +
+  'return { decodedFrames, KovaPlayer };\n})();\n';
 const parts = {
   '/*STYLE*/': read(join(pageDir, 'style.css')).replace(/<\/(style)/gi, '<\\/$1'),
   '/*GALLERY*/': literal(gallery),
+  '/*ENGINE*/': literal(engine),
   '/*WORKER*/': literal(worker),
-  '/*APP*/': scriptSafe(read(join(pageDir, 'app.js'))),
+  '/*PLAYER*/': scriptSafe(player),
+  '/*APP*/': scriptSafe(script(join(pageDir, 'app.js'))),
 };
 let html = read(join(pageDir, 'index.html'));
 for (const [mark, text] of Object.entries(parts)) {

@@ -47,6 +47,7 @@ enum CompileField {
 
 int32_t decode_result[kDecodeFields];
 std::vector<uint8_t> frame_pixels;    // RGBA of every frame of the last decode, one after another
+std::vector<int16_t> frame_dirty;     // left, top, right, bottom of every frame's rectangle
 
 int32_t compile_result[kCompileFields];
 std::vector<uint8_t> compiled_bytes;
@@ -75,6 +76,7 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     std::fill(std::begin(decode_result), std::end(decode_result), 0);
     frame_pixels.clear();
     frame_pixels.shrink_to_fit();
+    frame_dirty.clear();
     if (length < 0 || length > kFileBufferBytes) {
         decode_result[kDecodeStatus] = 1;
         return decode_result;
@@ -134,6 +136,10 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     frame_pixels.resize(frame_bytes * table.size());
     uint8_t* out = frame_pixels.data();
     for (const kova_frame& frame : table) {
+        // The rectangle as the viewer copies it: an inverted one becomes the pixel (0, 0).
+        DirtyRect dirty{frame.dirty.left, frame.dirty.top, frame.dirty.right, frame.dirty.bottom};
+        FixInvertedRect(dirty);
+        frame_dirty.insert(frame_dirty.end(), {dirty.left, dirty.top, dirty.right, dirty.bottom});
         const FrameImage image = ConvertFrame(frame.pixels, whole, format);
         for (const Rgb& pixel : image.pixels) {
             *out++ = pixel.r;
@@ -163,6 +169,12 @@ EMSCRIPTEN_KEEPALIVE const char* kova_too_large_message(const char* name) {
 // The RGBA pixels of the last decode's frames.
 EMSCRIPTEN_KEEPALIVE const uint8_t* kova_frame_pixels() {
     return kova::frame_pixels.data();
+}
+
+// The rectangles of the last decode's frames, what changed from the frame before (inclusive,
+// after the viewer's fix of inverted ones): left, top, right and bottom of each.
+EMSCRIPTEN_KEEPALIVE const int16_t* kova_frame_dirty() {
+    return kova::frame_dirty.data();
 }
 
 // Compiles a drawing text (UTF-8, NUL-terminated). Returns the CompileField values.

@@ -1,13 +1,14 @@
-// The page: settings, playback and the text editor on the main thread; every compile and decode
-// goes to the worker. KOVA_GALLERY (the bundled drawings) and KOVA_WORKER_SOURCE (the worker with
-// the WebAssembly module) are defined by the page before this script.
+// The page: settings, the transport and the text editor on the main thread; every compile and
+// decode goes to the worker, and the frames play in the page's <kova-player>, the element of the
+// npm package. KOVA_GALLERY (the bundled drawings), KOVA_WORKER_SOURCE (the worker with the
+// WebAssembly module) and kovaPlayer (the element's code) are defined by the page before this
+// script.
 'use strict';
 
 const FILE_LIMIT = 1024;              // the viewer reads drawings of at most this many bytes
 const TEXT_LIMIT = 1 << 20;           // kova compile reads texts of at most this many bytes
 const PRESETS = [[40, 32], [80, 64], [160, 120], [160, 160], [320, 240]];
 const USER_DEFINE = 5;
-const SCREEN_GREY = 'rgb(170, 170, 170)';
 const EDIT_PAUSE_MS = 300;            // an edit compiles once typing pauses this long
 const TYPED_VALUE_PAUSE_MS = 600;     // typed sizes and rates apply once typing pauses this long
 
@@ -24,9 +25,10 @@ const state = {
   animationOn: true,
   frameRate: 0,             // requested; 0 stands for 12
   zoom: 2,
-  paused: false,
+  // A reader who prefers reduced motion finds the drawing paused; Play starts it.
+  paused: typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches,
   result: null,             // the last decode's geometry
-  frames: [],               // one ImageData a frame
+  frames: 0,                // frames of the drawing shown
   frame: 0,                 // index of the frame shown
   screen: { width: 160, height: 120 },
   // The last drawing that decoded, as the page shows it: a failure shows it again.
@@ -250,10 +252,17 @@ async function importSvgFile(file) {
   const refuse = (reason) => showMessage(`Cannot import ${file.name}: ${reason}`);
   if (file.size > SVG_LIMIT) return refuse('the file is larger than 16 MB');
   let text;
+  // Reading the file is waited for, as for a drawing, so that the page is idle only once it has
+  // shown what became of the file.
+  waiting.add('file');
+  showState();
   try {
     text = await file.text();
   } catch (error) {
     return refuse(error.message);
+  } finally {
+    waiting.delete('file');
+    showState();
   }
   // The import refuses entity declarations too; the browser's parser must not see them first.
   if (text.includes('<!ENTITY')) return refuse('the document declares entities, which are never expanded or read');
@@ -320,28 +329,38 @@ function decodeAgain() {
 
 // ---- Showing frames ------------------------------------------------------------------------
 
-const canvas = $('screen');
-const context = canvas.getContext('2d', { willReadFrequently: true });
-let playTimer = 0;
+// The player shows the target screen as a light grey rectangle with the frame centred on it and
+// plays the frames; the page's transport drives it.
+const player = $('screen');
+player.toggleAttribute('paused', state.paused);
+player.addEventListener('frame', (event) => {
+  state.frame = event.detail.frame;
+  showTransport();
+});
+
+// A decode's frames with nothing in them: the target screen alone.
+function screenAlone(screen) {
+  return { screen, drawing: { width: 0, height: 0 }, width: 0, height: 0, depth: 0, frameRate: 0,
+    delay: 0, animated: false, frames: [] };
+}
 
 // Frames and geometry of a decode; with no result, the empty target screen of screenOnly.
 function showFrames(result, screenOnly) {
-  stopTimer();
   state.result = result;
-  state.frames = [];
+  const frame = state.frame;
   if (result) {
-    state.screen = { width: result.screenWidth, height: result.screenHeight };
-    const size = result.stride * result.drawingHeight * 4;
-    for (let k = 0; k < result.frameCount; k++) {
-      const pixels = new Uint8ClampedArray(result.pixels, k * size, size);
-      state.frames.push(new ImageData(pixels, result.stride, result.drawingHeight));
-    }
+    const decoded = kovaPlayer.decodedFrames(result);
+    state.screen = decoded.screen;
+    state.frames = decoded.frames.length;
+    player.decoded = decoded;
     $('file-size').textContent = String(state.bytes ? state.bytes.length : 0);
     $('drawing-size').textContent = `${result.drawingWidth}*${result.drawingHeight}`;
     $('rate-in-effect').textContent = result.frameCount > 1
       ? `${result.frameRate} per sec, ${result.frameCount} frames` : 'still';
   } else {
     state.screen = { width: screenOnly.screenWidth, height: screenOnly.screenHeight };
+    state.frames = 0;
+    player.decoded = screenAlone(state.screen);
     $('drawing-size').textContent = 'N/A';
     $('rate-in-effect').textContent = '–';
   }
@@ -350,54 +369,29 @@ function showFrames(result, screenOnly) {
     $('user-width').value = String(state.screen.width);
     $('user-height').value = String(state.screen.height);
   }
-  if (state.frame >= state.frames.length) state.frame = 0;
-  paint();
-  startTimer();
+  // The frame shown stays where it was while the drawing has it.
+  player.frame = frame < state.frames ? frame : 0;
+  state.frame = player.frame;
+  showTransport();
   document.dispatchEvent(new CustomEvent('kova-frames',
-    { detail: { name: state.name, frames: state.frames.length } }));
+    { detail: { name: state.name, frames: state.frames } }));
 }
 
 function clearFrames() {
-  stopTimer();
   state.result = null;
-  state.frames = [];
+  state.frames = 0;
   state.frame = 0;
+  player.decoded = screenAlone(state.screen);
   $('drawing-size').textContent = 'N/A';
   $('rate-in-effect').textContent = '–';
-  paint();
+  showTransport();
 }
 
-// The target screen as a light grey rectangle with the frame centred on it, both by the rule of
-// the desktop viewer's display area: frames are centred by their stride and height.
-function paint() {
-  const r = state.result;
-  const frameWidth = r && state.frames.length ? r.stride : 0;
-  const frameHeight = r && state.frames.length ? r.drawingHeight : 0;
-  // The canvas is the target screen: a frame wider than it (its stride) is cut to it, as the
-  // desktop viewer and kova render show it.
-  const width = Math.max(state.screen.width, 1);
-  const height = Math.max(state.screen.height, 1);
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
-  }
-  // Each drawing pixel is a whole number of device pixels: zoom of them, times the device's
-  // pixel ratio rounded, so that the pixels stay crisp on any screen.
-  const scale = state.zoom * Math.max(1, Math.round(window.devicePixelRatio || 1)) /
-    (window.devicePixelRatio || 1);
-  canvas.style.width = `${width * scale}px`;
-  canvas.style.height = `${height * scale}px`;
-  context.clearRect(0, 0, width, height);
-  context.fillStyle = SCREEN_GREY;
-  context.fillRect(Math.trunc((width - state.screen.width) / 2),
-    Math.trunc((height - state.screen.height) / 2), state.screen.width, state.screen.height);
-  if (frameWidth) {
-    context.putImageData(state.frames[state.frame], Math.trunc((width - frameWidth) / 2),
-      Math.trunc((height - frameHeight) / 2));
-  }
-  canvas.dataset.frame = String(state.frame);
-  canvas.dataset.frames = String(state.frames.length);
-  const count = state.frames.length;
+// The counter, the play button and the zoom as they stand.
+function showTransport() {
+  player.dataset.frame = String(state.frame);
+  player.dataset.frames = String(state.frames);
+  const count = state.frames;
   $('frame-counter').textContent = `Frame ${count ? state.frame + 1 : 0} / ${count}`;
   // Assistive technology hears the frame only when the user stops on one, never while it plays.
   const announce = state.paused ? $('frame-counter').textContent : '';
@@ -405,45 +399,33 @@ function paint() {
   const play = $('play');
   play.textContent = state.paused ? '▶︎' : '❚❚';
   play.setAttribute('aria-label', state.paused ? 'Play' : 'Pause');
+  player.setAttribute('zoom', String(state.zoom));
   $('zoom').value = String(state.zoom);
   $('zoom-value').textContent = `${state.zoom}×`;
 }
 
-function startTimer() {
-  if (state.paused || state.frames.length < 2) return;
-  playTimer = setInterval(() => {
-    state.frame = (state.frame + 1) % state.frames.length;
-    paint();
-  }, state.result.timerDelay);
-}
-
-function stopTimer() {
-  clearInterval(playTimer);
-  playTimer = 0;
-}
-
 function setPaused(paused) {
   state.paused = paused;
-  stopTimer();
-  paint();
-  startTimer();
+  if (paused) player.pause();
+  else player.play();
+  showTransport();
 }
 
 function step(by) {
   if (!state.paused) setPaused(true);
-  const count = state.frames.length;
+  const count = state.frames;
   if (!count) return;
-  state.frame = (state.frame + by + count) % count;
-  paint();
+  player.frame = (state.frame + by + count) % count;
 }
 
 function setZoom(zoom) {
   state.zoom = Math.min(8, Math.max(1, zoom));
-  paint();
+  showTransport();
 }
 
 // The frame shown, at the zoom shown, each drawing pixel a zoom x zoom block.
 function downloadPng() {
+  const canvas = player.shadowRoot.querySelector('canvas');
   const big = document.createElement('canvas');
   big.width = canvas.width * state.zoom;
   big.height = canvas.height * state.zoom;
@@ -707,4 +689,5 @@ document.addEventListener('drop', (event) => {
 
 showByteCount(0);
 updateGutter();
+showTransport();
 decodeAgain();

@@ -180,6 +180,20 @@ const cases = [
     });
     assert.ok(fits.scroll <= fits.client, `text ${fits.scroll} px wide in ${fits.client} px`);
   }],
+  ['the screen is the package\'s <kova-player>; under reduced motion a drawing opens paused until Play', async (page) => {
+    assert.equal(await page.evaluate(() => document.getElementById('screen').tagName), 'KOVA-PLAYER');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await page.reload();
+    await settle(page);
+    await page.selectOption('#gallery', 'clock');
+    await settle(page);
+    assert.equal(await page.getAttribute('#play', 'aria-label'), 'Play');
+    await page.waitForTimeout(400);
+    assert.equal(await frameShown(page), 0, 'the first frame stays');
+    await page.click('#play');
+    assert.equal(await page.getAttribute('#play', 'aria-label'), 'Pause');
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 0);
+  }],
   ['at 390 px the zoom buttons stay on one line; the step buttons are steps', async (page) => {
     await page.setViewportSize({ width: 390, height: 844 });
     const minus = await page.locator('#zoom-out').boundingBox();

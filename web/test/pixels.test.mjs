@@ -60,21 +60,23 @@ async function showEveryFrame(page, drawing, frameWidth, frameHeight) {
   await page.selectOption('#gallery', drawing);
   await settle(page);
   return page.evaluate(async ({ frameWidth, frameHeight }) => {
-    const canvas = document.getElementById('screen');
+    // The page's player draws on the canvas of its shadow root and says which frame it shows.
+    const player = document.getElementById('screen');
+    const canvas = player.shadowRoot.querySelector('canvas');
     const g = canvas.getContext('2d');
     const left = Math.trunc((canvas.width - frameWidth) / 2);
     const top = Math.trunc((canvas.height - frameHeight) / 2);
     const hashes = [];
-    const count = Number(canvas.dataset.frames);
+    const count = Number(player.dataset.frames);
     const shown = [];
     for (let k = 0; k < count; k++) {
-      shown.push(Number(canvas.dataset.frame));
+      shown.push(Number(player.dataset.frame));
       const pixels = g.getImageData(left, top, frameWidth, frameHeight).data;
       const digest = await crypto.subtle.digest('SHA-256', pixels);
       hashes.push(Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''));
       document.getElementById('step-forward').click();
     }
-    return { hashes, shown, count, after: Number(canvas.dataset.frame) };
+    return { hashes, shown, count, after: Number(player.dataset.frame) };
   }, { frameWidth, frameHeight });
 }
 

@@ -1,9 +1,10 @@
 // What the browser tests share: the page and the native tool, the system's chromium, waiting for
 // the page to settle, reading PNG files and the frame the page shows.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import { after, before } from 'node:test';
@@ -136,7 +137,10 @@ export function readPng(path) {
 // page says about the frames.
 export async function canvasState(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+    // The page's player, <kova-player id="screen">, draws on the canvas in its shadow root and
+    // says on itself which frame it shows.
+    const player = document.getElementById('screen');
+    const canvas = player.shadowRoot.querySelector('canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < data.length; i += 0x8000) {
@@ -146,8 +150,8 @@ export async function canvasState(page) {
       width: canvas.width,
       height: canvas.height,
       rgba: btoa(binary),
-      frame: Number(canvas.dataset.frame),
-      frames: Number(canvas.dataset.frames),
+      frame: Number(player.dataset.frame),
+      frames: Number(player.dataset.frames),
       cssWidth: canvas.style.width,
       cssHeight: canvas.style.height,
     };
@@ -173,4 +177,97 @@ export function firstDifference(a, b, width) {
     }
   }
   return a.length === b.length ? null : `${a.length} bytes instead of ${b.length}`;
+}
+
+// The npm package's folder, as the build writes it.
+export const packageFolder = process.env.KOVA_NPM_PACKAGE || join(root, 'build/web/npm');
+
+// The environment of a child npm or node, without what the npm running these tests put there
+// (its prefix, above all, would send an install elsewhere).
+export function cleanEnvironment() {
+  const env = {};
+  for (const [name, value] of Object.entries(process.env)) {
+    if (!/^npm_/i.test(name)) env[name] = value;
+  }
+  return env;
+}
+
+function run(command, args, cwd) {
+  const result = spawnSync(command, args, { cwd, encoding: 'utf8', env: cleanEnvironment(), maxBuffer: 1 << 28 });
+  if (result.error) throw result.error;
+  if (result.status !== 0) {
+    throw new Error(`${command} ${args.join(' ')} failed (${result.status}): ${result.stderr}`);
+  }
+  return result;
+}
+
+export function runNode(cwd, args) {
+  return run(process.execPath, args, cwd ?? undefined).stdout;
+}
+
+// Packs the package into folder: the tarball's file, size, files and manifest, the warnings of
+// npm publish --dry-run, and install(app), which installs the tarball into the folder app
+// without the network.
+export function packageTarball(folder) {
+  const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', folder], packageFolder).stdout);
+  const file = join(folder, packed.filename);
+  const dry = run('npm', ['publish', '--dry-run', '--offline'], packageFolder);
+  // The dry run needs no login: its one remark about that is the registry's, not the package's.
+  const publishWarnings = `${dry.stdout}\n${dry.stderr}`.split('\n')
+    .filter((line) => /\bwarn/i.test(line) && !/requires you to be logged in/.test(line));
+  return {
+    file,
+    size: readFileSync(file).length,
+    files: packed.files.map((f) => f.path),
+    manifest: JSON.parse(readFileSync(join(packageFolder, 'package.json'), 'utf8')),
+    publishWarnings,
+    install: (app) => run('npm', ['install', '--offline', '--no-audit', '--no-fund', file], app),
+  };
+}
+
+// The package packed and installed into folder/app as a user installs it; returns the tarball
+// and the installed package's folder.
+export function installPackage(folder) {
+  const tarball = packageTarball(folder);
+  const app = join(folder, 'app');
+  mkdirSync(app, { recursive: true });
+  writeFileSync(join(app, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'module' }));
+  tarball.install(app);
+  return { tarball, app, installed: join(app, 'node_modules', 'kova-player') };
+}
+
+const CONTENT_TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.json': 'application/json' };
+
+// A static server on 127.0.0.1 for the browser tests: mounts maps URL prefixes to folders, pages
+// maps paths to HTML texts. Resolves to { url, close }.
+export function serve(mounts, pages = {}) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (pages[path] !== undefined) {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(pages[path]);
+      return;
+    }
+    for (const [prefix, folder] of Object.entries(mounts)) {
+      if (!path.startsWith(prefix)) continue;
+      const file = join(folder, path.slice(prefix.length));
+      if (!file.startsWith(folder)) break;
+      try {
+        const body = readFileSync(file);
+        response.writeHead(200, { 'content-type': CONTENT_TYPES[extname(file)] || 'application/octet-stream' });
+        response.end(body);
+      } catch {
+        break;
+      }
+      return;
+    }
+    response.writeHead(404, { 'content-type': 'text/plain' });
+    response.end('not found');
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
 }
