@@ -55,6 +55,12 @@ std::string compile_message;
 
 std::string decompiled_text;          // the text, then a line per warning after a NUL
 
+// The memory of the last decode, which the next one draws into, so that decoding again after a
+// change of a setting touches no fresh pages: the decoder's state, its surface buffers and paint
+// log, and the frames. Every frame a decode draws is written whole.
+std::vector<uint8_t> decoder_memory, surface_memory, paint_log_memory, frame_memory;
+std::vector<kova_frame> frame_table;
+
 int32_t Address(const void* p) {
     return static_cast<int32_t>(reinterpret_cast<uintptr_t>(p));
 }
@@ -75,7 +81,6 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     using namespace kova;
     std::fill(std::begin(decode_result), std::end(decode_result), 0);
     frame_pixels.clear();
-    frame_pixels.shrink_to_fit();
     frame_dirty.clear();
     if (length < 0 || length > kFileBufferBytes) {
         decode_result[kDecodeStatus] = 1;
@@ -87,7 +92,8 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     decode_result[kScreenHeight] = screen.height;
 
     // Prepared once for the fitted size, which fixes the pens, then again with them.
-    std::vector<uint8_t> decoder(kova_decoder_bytes());
+    std::vector<uint8_t>& decoder = decoder_memory;
+    decoder.resize(kova_decoder_bytes());
     kova_target target = {screen.width, screen.height, colour_request, 1, {1, 1, 1, 1}, 0};
     kova_layout layout{};
     const auto length_bytes = static_cast<size_t>(length);
@@ -104,8 +110,12 @@ EMSCRIPTEN_KEEPALIVE const int32_t* kova_decode(const uint8_t* data, int length,
     decode_result[kTimerDelay] = plan.timer_delay;
     decode_result[kAnimated] = plan.animated;
     decode_result[kAnimFlags] = layout.anim_flags;
-    std::vector<uint8_t> surface, paint_log(kova_paint_log_bytes()), frames;
-    std::vector<kova_frame> table(static_cast<size_t>(plan.frame_count));
+    std::vector<uint8_t>& surface = surface_memory;
+    std::vector<uint8_t>& paint_log = paint_log_memory;
+    std::vector<uint8_t>& frames = frame_memory;
+    std::vector<kova_frame>& table = frame_table;
+    paint_log.resize(kova_paint_log_bytes());
+    table.assign(static_cast<size_t>(plan.frame_count), kova_frame{});
     int32_t background = 0, mono_ink = 0;
     bool drawn = kova_prepare(decoder.data(), decoder.size(), data, length_bytes, &target, &layout) == KOVA_OK;
     decode_result[kDrawingWidth] = layout.width;
