@@ -33,9 +33,30 @@ struct RectangleOutline {
 RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height,
                                       RectangleOffsets* last = nullptr);
 
-// Screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the end;
-// returns their number. out holds at least PolygonOutlineCapacity points, room for any sides_code.
-// last, when given, holds the offsets of the last polygon made, reused when they are the same.
+// The screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the
+// end, one at a time: vertices[i] for i in 0 .. count - 1. The offsets from the centre of a
+// polygon of a 3-bit sides_code are made at once, or taken from last (when given: the last
+// polygon made) when they are the same; a larger one's, which only a record made by hand can
+// ask for, are made for each vertex as it is asked for, the same values.
+struct PolygonVertices {
+    int32_t count;
+    int32_t sides;
+    int32_t cx;
+    int32_t cy;
+    int32_t surface_height;
+    uint8_t star;
+    uint8_t made;  // offset holds every vertex's offset
+    double size;
+    double ratio;  // the inner radius of a star relative to the outer one
+    Point offset[kPolygonCacheVertices];
+
+    Point operator[](int i) const;
+};
+PolygonVertices StartPolygonVertices(const ShapeRecord& shape, int32_t surface_height, uint8_t star,
+                                     PolygonOffsets* last = nullptr);
+
+// Writes the vertices of StartPolygonVertices to out and returns their number. out holds at
+// least PolygonOutlineCapacity points, room for any sides_code.
 int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
                        PolygonOffsets* last = nullptr);
 
