@@ -4,8 +4,9 @@
 //
 // Each field below stands for one of the decoder's single instances:
 //   arena                    the decode arena of 4096 budget bytes: element records, points and
-//                            bulge levels of the prepared drawing (PrepareDrawing fills it, the
-//                            element list points into it until the next PrepareDrawing)
+//                            bulge levels of the prepared drawing in one storage (PrepareDrawing
+//                            fills it, the element list points into it until the next
+//                            PrepareDrawing)
 //   carried                  the carried style a Style element hands to the elements after it
 //   draw_enabled             DrawEnabled: Stroke and Shape elements draw only while it is set
 //   animation_seen           AnimationSeen: the first Animation element has been reached
@@ -14,9 +15,10 @@
 //   decode_work              what the frames of the last decode charged
 //   drawer                   the element dispatcher through which dotted lines draw their dots
 //   mask_depth               masked groups being drawn, one inside another
-//   outline_points           the shared list outlines are collected in before painting
-//   ellipse_points           an ellipse's own outline list (a dotted one draws circles meanwhile)
-//   polygon_vertices         a polygon's or star's vertices
+//   outline_points           ScratchPoints, the shared list outlines are collected in before
+//                            painting; also the outline list of a circle or ellipse
+//   dot_points               the outline list of a circle no larger than a dot, which a dotted
+//                            line draws while its own outline is being collected
 //   dot                      the Circle element a dotted line draws each dot with
 //   pens, pens_made          each pen width's stamp as row runs, made once
 //   rectangle, polygon       the corner and vertex offsets of the last rectangle and polygon
@@ -107,13 +109,14 @@ constexpr int kPolygonCacheVertices = 2 * (7 + 3);          // of a star of a 3-
 
 // The largest dot a dotted line draws: a Circle of twice the widest pen's width, 16.
 constexpr int kDotDiameterMax = 2 * 16;
-// Room for the outline of a Circle of diameter at most kDotDiameterMax. With r = diameter / 2
-// (1 below 2) the outline has r rows to each side of the centre, and each of its four chains
-// (left and right, lower and upper) one segment a row between neighbouring rows, of at most
-// |dx| + 2 points where dx is the row-to-row step of that chain's offset. A circle's offset
-// sqrt(r^2 - v^2) grows from 0 to r as v steps from r down to 0, so a chain's steps add up to r
-// at most: a chain has at most r + 2r points, the outline 12 r <= 192, whether traced row by row
-// or segment by segment, solid or dashed. One more than that, so that no trace ever fills it.
+// Room for the outline of a Circle of diameter at most kDotDiameterMax that does not wrap around
+// the 16-bit coordinates. With r = diameter / 2 (1 below 2) the outline has r rows to each side of
+// the centre, and each of its four chains (left and right, lower and upper) one segment a row
+// between neighbouring rows, of at most |dx| + 2 points where dx is the row-to-row step of that
+// chain's offset. A circle's offset, sqrt(r^2 - v^2) rounded, grows from 0 to r as v steps from
+// r down to 0, so a chain's steps add up to r: a chain has at most r + 2r points, the outline
+// 12 r <= 192, traced row by row or segment by segment, solid or dashed. One more than that, so
+// that no trace ever fills it and each stores and charges what it would in a longer list.
 constexpr int kDotOutlineCapacity = 12 * (kDotDiameterMax / 2) + 1;
 constexpr int kSmallBoxRows = 64;
 

@@ -101,11 +101,12 @@ namespace {
 }
 
 // The list a circle's or ellipse's outline is collected in, and its room. A dotted line draws each
-// dot as a Circle while its own outline is being collected in the shared list, so circles no
-// larger than a dot use the state's dot list, which their outlines never fill
-// (kDotOutlineCapacity); every other circle or ellipse is drawn by the walk itself, never while
-// an outline is being collected, and uses the shared list. Only a dotted outline draws while it is
-// traced, and it collects nothing, so the dot list also serves a small dotted circle's own dots.
+// dot as a Circle while its own outline is being collected in the shared list, so a circle that
+// DotListHolds uses the state's dot list, which its outline never fills; every other circle or
+// ellipse uses the shared list. Those are drawn by the walk, when no outline is being collected,
+// or are dots whose outline wraps around the 16-bit coordinates, drawn while a dotted outline is
+// traced: a dotted outline collects nothing (it draws its dots instead), so the shared list holds
+// nothing of it then, as the dot list holds nothing of a small dotted circle whose dots it serves.
 // Both are kept off the stack, which the address sanitizer would mark and clear at every call.
 struct EllipseList {
     Point* points;
@@ -113,9 +114,7 @@ struct EllipseList {
 };
 
 EllipseList EllipseListOf(const RenderContext& context, const ShapeRecord& shape) {
-    if (shape.shape_type == ShapeType::Circle && shape.diameter <= kDotDiameterMax) {
-        return {context.state->dot_points, kDotOutlineCapacity};
-    }
+    if (DotListHolds(shape, context.height)) return {context.state->dot_points, kDotOutlineCapacity};
     return {ScratchPoints(context), ScratchPointCapacity};
 }
 

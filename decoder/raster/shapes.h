@@ -123,6 +123,17 @@ void ForEachEllipseSegment(const RenderContext& context, const ShapeRecord& shap
     }
 }
 
+// Whether the outline of the shape, a Circle no larger than a dot (kDotDiameterMax), lies within
+// the 16-bit coordinates on the surface of that height: then it holds at most kDotOutlineCapacity
+// - 1 points (see there). An outline that wraps may join far-apart points, of any length.
+inline bool DotListHolds(const ShapeRecord& shape, int32_t surface_height) {
+    if (shape.shape_type != ShapeType::Circle || shape.diameter > kDotDiameterMax) return false;
+    const int32_t r = shape.diameter < 2 ? 1 : shape.diameter / 2;
+    const int32_t cx = shape.x;
+    const int32_t cy = surface_height - 1 - shape.y;
+    return cx - r >= INT16_MIN && cx + r <= INT16_MAX && cy - r >= INT16_MIN && cy + r <= INT16_MAX;
+}
+
 // What ForEachEllipseSegment with TraceSolidLine on each segment stores at out (at most room
 // points) and charges, found row by row with one charge for the whole outline where the budget
 // has room for it; returns the number of points stored.
