@@ -142,13 +142,18 @@ PolygonVertices StartPolygonVertices(const ShapeRecord& shape, int32_t surface_h
     v.size = shape.size;
     v.ratio = 0;
     const uint8_t angle = star ? shape.point_angle_code : 0;
-    if (star) {
+    // The ratio is needed only where offsets are made.
+    const auto make_ratio = [&v, n, angle] {
+        if (!v.star) return;
         const double alpha = angle * DegreesToRadians;
         const double a = HalfTurn / n;
         v.ratio = std::cos(a) - std::tan((QuarterTurn - a) - alpha * 0.5) * std::sin(a);
-    }
+    };
     v.made = count <= kPolygonCacheVertices;
-    if (!v.made) return v;
+    if (!v.made) {
+        make_ratio();
+        return v;
+    }
     // The offsets depend on the sides, size and point angle alone, so copies of one polygon in
     // other places reuse those of the last one made.
     if (last && last->sides_code == shape.sides_code && last->size == shape.size &&
@@ -156,6 +161,7 @@ PolygonVertices StartPolygonVertices(const ShapeRecord& shape, int32_t surface_h
         for (int i = 0; i < count; ++i) v.offset[i] = last->offset[i];
         return v;
     }
+    make_ratio();
     for (int i = 0; i < count; ++i) v.offset[i] = VertexOffset(v, i);
     if (last) {
         for (int i = 0; i < count; ++i) last->offset[i] = v.offset[i];

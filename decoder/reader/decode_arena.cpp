@@ -78,9 +78,9 @@ bool ArenaCommitStroke(DecodeArena& arena, int point_count, bool with_levels) {
     const int level_bytes = with_levels ? (point_count + 1) / 2 * 2 : 0;
     const int bytes = kPointBytes * point_count + level_bytes;
     if (bytes > FreeBytes(arena)) return false;
-    // Whatever fits the budget was stored whole (the storage has at least the budget's room), and
-    // its levels, in reverse below the records, go in order right after the points; they move
-    // down, as the points and levels end at least a byte a point below the records.
+    // A stroke that fits the budget had room for all of its lists, as the storage has at least the
+    // budget's room. Its levels, stored in reverse below the records, move down to follow its
+    // points in order.
     if (with_levels && arena.staged_levels > 0) {
         unsigned char* staged = arena.bytes + RecordsStart(arena) - arena.staged_levels;
         std::reverse(staged, staged + arena.staged_levels);
