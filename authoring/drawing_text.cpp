@@ -155,6 +155,11 @@ std::vector<std::string> ShapeTypeFields(ShapeType type) {
 bool Drawable(ElementKind kind) { return kind == ElementKind::Stroke || kind == ElementKind::Shape; }
 
 // The record fields an element of this kind (and shape type) has, in stream order.
+// A shape's type; other kinds have none (their records hold no shape part).
+ShapeType ShapeTypeOf(const DrawingElement& r) {
+    return r.kind == ElementKind::Shape ? r.shape.shape_type : ShapeType::Circle;
+}
+
 std::vector<ElementField> FieldsOf(ElementKind kind, ShapeType type) {
     std::vector<ElementField> fields;
     auto add = [&fields](const auto& table) { fields.insert(fields.end(), std::begin(table), std::end(table)); };
@@ -302,7 +307,7 @@ AuthoredElement LowerElement(const Item& item, const EncodeState& state) {
             r.shape.shape_type = static_cast<ShapeType>(BoundedNumber(*f, 3));
         }
     }
-    const std::vector<ElementField> table = FieldsOf(r.kind, r.shape.shape_type);
+    const std::vector<ElementField> table = FieldsOf(r.kind, ShapeTypeOf(r));
     const std::vector<std::string> extras = ExtraFieldsOf(r.kind);
     ElementChoices& c = e.choices;
     for (const Field& f : item.fields) {
@@ -360,11 +365,14 @@ AuthoredElement LowerElement(const Item& item, const EncodeState& state) {
         if (!given(name)) flag = needed ? 1 : 0;
     };
     if (Drawable(r.kind)) {
-        set_flag("own_scale", r.own_scale, given("scale_code") || given("shape_size_code"));
-        set_flag("has_colour", r.has_colour, r.colour != colour_default);
-        set_flag("has_fill_colour", r.has_fill_colour, r.fill_colour != fill_default);
-        set_flag("style_present", r.style_present,
-                 r.width_class != 1 || r.line_type || r.filled || r.shadow || r.has_colour || r.has_fill_colour);
+        // The style block's flags are bit fields, set in place.
+        if (!given("own_scale")) r.own_scale = given("scale_code") || given("shape_size_code");
+        if (!given("has_colour")) r.has_colour = r.colour != colour_default;
+        if (!given("has_fill_colour")) r.has_fill_colour = r.fill_colour != fill_default;
+        if (!given("style_present")) {
+            r.style_present = r.width_class != 1 || r.line_type || r.filled || r.shadow ||
+                              r.has_colour || r.has_fill_colour;
+        }
     }
     if (r.kind == ElementKind::Stroke) {
         StrokeRecord& s = r.stroke;
@@ -418,9 +426,11 @@ bool SamePoints(const std::vector<Point>& a, const std::vector<Point>& b) {
 
 // The element as a reader sees it, without its list storage, for comparing records.
 Json RecordJson(DrawingElement r) {
-    r.stroke.points = nullptr;
-    r.stroke.bulges = nullptr;
-    r.stroke.point_count = 0;
+    if (r.kind == ElementKind::Stroke) {
+        r.stroke.points = nullptr;
+        r.stroke.bulges = nullptr;
+        r.stroke.point_count = 0;
+    }
     r.next = nullptr;
     return ElementJson(r);
 }
@@ -541,7 +551,7 @@ bool AddDifferences(Item& item, const AuthoredElement& found, const AuthoredElem
         SetOrAdd(item, field);
         added = true;
     };
-    for (const ElementField& f : FieldsOf(found.record.kind, found.record.shape.shape_type)) {
+    for (const ElementField& f : FieldsOf(found.record.kind, ShapeTypeOf(found.record))) {
         if (!everything && (f.get(found.record) == f.get(compiled.record) || (values_only && PresenceFlag(f.name)))) {
             continue;
         }

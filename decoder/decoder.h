@@ -84,16 +84,17 @@ struct StrokeRecord {
     uint8_t* bulges;              // point_count - 1 levels when has_bulges
 };
 
-// Fields of the eight shape types; each type uses its own subset.
+// Fields of the eight shape types; each type uses its own subset. The 16-bit fields come first, so
+// that the record has no padding.
 struct ShapeRecord {
-    uint8_t shape_size_code;      // own-scale size width = code + 3
-    ShapeType shape_type;
     int16_t x;                    // centre
     int16_t y;
-    uint8_t diameter;             // Circle
     int16_t width;                // Ellipse, Rectangle, Grid
     int16_t height;               // Ellipse, Rectangle, Grid
     int16_t rotation;             // Ellipse, Square, Rectangle: a 5-bit code, degrees after mapping
+    uint8_t shape_size_code;      // own-scale size width = code + 3
+    ShapeType shape_type;
+    uint8_t diameter;             // Circle
     uint8_t rounded;              // Square, Rectangle
     uint8_t side;                 // Square
     uint8_t sides_code;           // Polygon, Star: sides = code + 3
@@ -157,29 +158,35 @@ struct AnimationRecord {
     int16_t target_y;
 };
 
-// One parsed element. The common part and the style block come first; only the part of the
-// element's own kind is meaningful, every other part stays zero.
+// One parsed element: the common part, then the part of the element's own kind. The kinds' parts
+// share their storage, so only the part of the element's kind may be read; the others hold
+// nothing. The one-bit flags and the small codes of the style block are bit fields, which keeps a
+// record to 32 bytes where pointers have 4 bytes (40 where they have 8); the format budgets 28.
+// A record made with `= {}` is zero in its stroke part, the largest where pointers have 8 bytes;
+// the decoder clears every record it makes whole.
 struct DrawingElement {
     ElementKind kind;
-    uint8_t own_scale;            // Stroke and Shape only
-    uint8_t scale_code;           // 3 bits, when own_scale
     // style block (Stroke and Shape only; zero for other kinds)
-    uint8_t style_present;
-    uint8_t has_colour;
-    uint8_t has_fill_colour;
     uint8_t colour;               // 6 bits, stroke colour
-    uint8_t width_class;          // 0..3
-    uint8_t line_type;            // 0 solid, 1 dashed, 2 dotted, 3 solid with arrow head
-    uint8_t filled;
-    uint8_t shadow;
     uint8_t fill_colour;          // 6 bits
-    // kind-specific parts
-    StrokeRecord stroke;
-    ShapeRecord shape;
-    InstanceRecord instance;
-    StyleRecord style;
-    GroupRecord group;            // Group and MaskedGroup
-    AnimationRecord animation;
+    uint8_t own_scale : 1;        // Stroke and Shape only
+    uint8_t style_present : 1;
+    uint8_t has_colour : 1;
+    uint8_t has_fill_colour : 1;
+    uint8_t filled : 1;
+    uint8_t shadow : 1;
+    uint8_t scale_code : 3;       // when own_scale
+    uint8_t width_class : 2;      // 0..3
+    uint8_t line_type : 2;        // 0 solid, 1 dashed, 2 dotted, 3 solid with arrow head
+    // the part of the element's kind
+    union {
+        StrokeRecord stroke;
+        ShapeRecord shape;
+        InstanceRecord instance;
+        StyleRecord style;
+        GroupRecord group;        // Group and MaskedGroup
+        AnimationRecord animation;
+    };
     DrawingElement* next;         // next element in file order, or null
 };
 

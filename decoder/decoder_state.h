@@ -4,8 +4,9 @@
 //
 // Each field below stands for one of the decoder's single instances:
 //   arena                    the decode arena of 4096 budget bytes: element records, points and
-//                            bulge levels of the prepared drawing (PrepareDrawing fills it, the
-//                            element list points into it until the next PrepareDrawing)
+//                            bulge levels of the prepared drawing in one storage (PrepareDrawing
+//                            fills it, the element list points into it until the next
+//                            PrepareDrawing)
 //   carried                  the carried style a Style element hands to the elements after it
 //   draw_enabled             DrawEnabled: Stroke and Shape elements draw only while it is set
 //   animation_seen           AnimationSeen: the first Animation element has been reached
@@ -14,9 +15,10 @@
 //   decode_work              what the frames of the last decode charged
 //   drawer                   the element dispatcher through which dotted lines draw their dots
 //   mask_depth               masked groups being drawn, one inside another
-//   outline_points           the shared list outlines are collected in before painting
-//   ellipse_points           an ellipse's own outline list (a dotted one draws circles meanwhile)
-//   polygon_vertices         a polygon's or star's vertices
+//   outline_points           ScratchPoints, the shared list outlines are collected in before
+//                            painting; also the outline list of a circle or ellipse
+//   dot_points               the outline list of a circle no larger than a dot, which a dotted
+//                            line draws while its own outline is being collected
 //   dot                      the Circle element a dotted line draws each dot with
 //   pens, pens_made          each pen width's stamp as row runs, made once
 //   rectangle, polygon       the corner and vertex offsets of the last rectangle and polygon
@@ -47,17 +49,26 @@ constexpr int kPointBytes = 4;
 constexpr int kArenaRecords = kArenaBytes / kRecordBytes;  // 146
 constexpr int kArenaPoints = kArenaBytes / kPointBytes;
 
+// Bytes of the arena's storage: the format's 4096, and as many more as a record needs beyond the
+// 28 the format counts for it, for each of the 146 records that fit: with n records taken and
+// 4096 - 28 n bytes left for points and levels, the records' own size is then always room enough.
+constexpr size_t kRecordExtraBytes =
+    sizeof(DrawingElement) > kRecordBytes ? sizeof(DrawingElement) - kRecordBytes : 0;
+constexpr size_t kArenaStorageBytes =
+    (kArenaBytes + kArenaRecords * kRecordExtraBytes + alignof(DrawingElement) - 1) /
+    alignof(DrawingElement) * alignof(DrawingElement);
+
 // Element storage of the prepared drawing. The budget indices follow the format's byte counts
-// (free space is arena_bottom .. arena_top); records, points and levels are kept in typed pools
-// that the budget never lets overflow.
+// (free space is arena_bottom .. arena_top). Points and levels lie in bytes from the start, at
+// their budget places; records are taken from the end, each of its own size; while a stroke is
+// read its levels wait below the lowest record and follow its points once it fits.
 struct DecodeArena {
     int arena_top;
     int arena_bottom;
-    int points_used;
-    int levels_used;
-    DrawingElement records[kArenaRecords];
-    Point points[kArenaPoints];
-    uint8_t levels[kArenaBytes];
+    int records;          // element records taken
+    int staged_points;    // points and levels of the stroke being read, stored so far
+    int staged_levels;
+    alignas(DrawingElement) unsigned char bytes[kArenaStorageBytes];
 };
 
 struct CarriedStyle {
@@ -85,15 +96,28 @@ struct DecodeWork {
 // widen towards the middle rows and are centred alike, so each row's run holds those of the rows
 // further from the middle; rows plateau .. count - 1 - plateau are the widest.
 struct PenRows {
-    int count;
-    int plateau;
-    int dy[16];
-    int x0[16];
-    int x1[16];
+    int8_t count;
+    int8_t plateau;
+    int8_t dy[16];
+    int8_t x0[16];
+    int8_t x1[16];
 };
 
 constexpr int ScratchPointCapacity = 1024;
-constexpr int PolygonOutlineCapacity = 2 * (255 + 3) + 1;
+constexpr int PolygonOutlineCapacity = 2 * (255 + 3) + 1;  // vertices of a star of any sides_code
+constexpr int kPolygonCacheVertices = 2 * (7 + 3);          // of a star of a 3-bit sides_code
+
+// The largest dot a dotted line draws: a Circle of twice the widest pen's width, 16.
+constexpr int kDotDiameterMax = 2 * 16;
+// Room for the outline of a Circle of diameter at most kDotDiameterMax that does not wrap around
+// the 16-bit coordinates. With r = diameter / 2 (1 below 2) the outline has r rows to each side of
+// the centre, and each of its four chains (left and right, lower and upper) one segment a row
+// between neighbouring rows, of at most |dx| + 2 points where dx is the row-to-row step of that
+// chain's offset. A circle's offset, sqrt(r^2 - v^2) rounded, grows from 0 to r as v steps from
+// r down to 0, so a chain's steps add up to r: a chain has at most r + 2r points, the outline
+// 12 r <= 192, traced row by row or segment by segment, solid or dashed. One more than that, so
+// that no trace ever fills it and each stores and charges what it would in a longer list.
+constexpr int kDotOutlineCapacity = 12 * (kDotDiameterMax / 2) + 1;
 constexpr int kSmallBoxRows = 64;
 
 // A rectangle's corner offsets from its centre, with what they were made from.
@@ -105,14 +129,15 @@ struct RectangleOffsets {
     int32_t e[8];
 };
 
-// The vertices of a polygon or star as offsets from the centre, with what they were made from.
+// The vertices of a polygon or star as offsets from the centre, with what they were made from,
+// for a sides_code of 3 bits. Each offset keeps the low 16 bits of x and of y, all that the screen
+// points keep.
 struct PolygonOffsets {
     int16_t sides_code;  // -1 before the first
     uint8_t size;
     uint8_t star;
     uint8_t point_angle_code;
-    int32_t x[PolygonOutlineCapacity];
-    int32_t y[PolygonOutlineCapacity];
+    Point offset[kPolygonCacheVertices];
 };
 
 using ElementDrawer = const DrawingElement* (*)(RenderContext& context, const DrawingElement* element);
@@ -185,8 +210,7 @@ struct DecoderState {
     ElementDrawer drawer;
     size_t mask_depth;
     Point outline_points[ScratchPointCapacity];
-    Point ellipse_points[ScratchPointCapacity];
-    Point polygon_vertices[PolygonOutlineCapacity];
+    Point dot_points[kDotOutlineCapacity];
     DrawingElement dot;
     PenRows pens[17];
     uint8_t pens_made[17];

@@ -54,18 +54,20 @@ cat > "$work/sizes.cpp" <<'CPP'
 #include "decoder.h"
 extern "C" const char state_bytes[sizeof(kova::DecoderState)] = {};
 extern "C" const char arena_bytes[sizeof(kova::DecodeArena)] = {};
+extern "C" const char record_bytes[sizeof(kova::DrawingElement)] = {};
 CPP
 arm-none-eabi-g++ -mcpu=cortex-m4 -mthumb -std=c++20 -I"$root/decoder" -c "$work/sizes.cpp" -o "$work/sizes.o"
 size_of() { echo $((16#$(arm-none-eabi-nm -S "$work/sizes.o" | awk -v s="$1" '$4 == s { print $2 }'))); }
 state=$(size_of state_bytes)
 arena=$(size_of arena_bytes)
+record=$(size_of record_bytes)
 
 echo "| decoder on a Cortex-M4, -Os | flash (text + rodata) | static RAM (data + bss) |"
 echo "|---|---:|---:|"
 echo "| without the fast paths (KOVA_DECODER_SMALL, the device default) | $((st + sr)) bytes | $((sd + sb)) bytes |"
 echo "| with the fast paths | $((ft + fr)) bytes | $((fd + fb)) bytes |"
 echo
-echo "Decoder state (DecoderState, in the caller's memory): $state bytes, of which the element arena $arena bytes; no heap."
+echo "Decoder state (DecoderState, in the caller's memory): $state bytes, of which the element arena $arena bytes (element records of $record bytes, which the format counts as 28); no heap."
 echo
 cc -std=c99 -O2 -I"$root/decoder/include" "$here/footprint_sizes.c" "$build/decoder/libkova_decoder.a" -lstdc++ -lm \
   -o "$work/footprint_sizes"

@@ -110,48 +110,82 @@ RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_
              ScreenPoint(x0 - e7, y0 - e8), p0}};
 }
 
-int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
-                       PolygonOffsets* last) {
-    const int32_t n = shape.sides_code + 3;
-    const int32_t cx = shape.x;
-    const int32_t cy = shape.y;
+namespace {
+
+// The offset of vertex i from the centre, y up, formed around the centre: the outer vertices at
+// the full radius, a star's inner ones between them at its ratio.
+Point VertexOffset(const PolygonVertices& v, int i) {
+    const int32_t n = v.sides;
+    const double size = v.size;
+    const auto offset = [size](double theta, double radius) {
+        return Point{static_cast<int16_t>(RoundHalfAway(std::cos(theta) * size * radius * 0.5)),
+                     static_cast<int16_t>(RoundHalfAway(std::sin(theta) * size * radius * 0.5))};
+    };
+    const int32_t k = 2 * (v.star ? i / 2 : i);
+    if (v.star && i % 2 == 1) return offset((k + 2) * HalfTurn / n - QuarterTurn, v.ratio);
+    return offset(k * HalfTurn / n - QuarterTurn + HalfTurn / n, 1);
+}
+
+}  // namespace
+
+PolygonVertices StartPolygonVertices(const ShapeRecord& shape, int32_t surface_height, uint8_t star,
+                                     PolygonOffsets* last) {
+    PolygonVertices v;
+    v.sides = shape.sides_code + 3;
+    const int n = v.sides;
+    const int count = star ? 2 * n : n;
+    v.count = count + 1;
+    v.cx = shape.x;
+    v.cy = shape.y;
+    v.surface_height = surface_height;
+    v.star = star;
+    v.size = shape.size;
+    v.ratio = 0;
     const uint8_t angle = star ? shape.point_angle_code : 0;
+    // The ratio is needed only where offsets are made.
+    const auto make_ratio = [&v, n, angle] {
+        if (!v.star) return;
+        const double alpha = angle * DegreesToRadians;
+        const double a = HalfTurn / n;
+        v.ratio = std::cos(a) - std::tan((QuarterTurn - a) - alpha * 0.5) * std::sin(a);
+    };
+    v.made = count <= kPolygonCacheVertices;
+    if (!v.made) {
+        make_ratio();
+        return v;
+    }
     // The offsets depend on the sides, size and point angle alone, so copies of one polygon in
     // other places reuse those of the last one made.
-    PolygonOffsets fresh;
-    PolygonOffsets& o = last ? *last : fresh;
-    const int count = star ? 2 * n : n;
-    if (!last || o.sides_code != shape.sides_code || o.size != shape.size ||
-        o.star != star || o.point_angle_code != angle) {
-        const double size = shape.size;
-        double ratio = 0;  // the inner radius of a star relative to the outer one
-        if (star) {
-            const double alpha = angle * DegreesToRadians;
-            const double a = HalfTurn / n;
-            ratio = std::cos(a) - std::tan((QuarterTurn - a) - alpha * 0.5) * std::sin(a);
-        }
-        // Vertices are formed y-up around the centre, then turned into screen rows.
-        const auto offset = [&o, size](int i, double theta, double radius) {
-            o.x[i] = RoundHalfAway(std::cos(theta) * size * radius * 0.5);
-            o.y[i] = RoundHalfAway(std::sin(theta) * size * radius * 0.5);
-        };
-        int i = 0;
-        for (int32_t j = 0; j < n; ++j) {
-            const int32_t k = 2 * j;
-            offset(i++, k * HalfTurn / n - QuarterTurn + HalfTurn / n, 1);
-            if (star) offset(i++, (k + 2) * HalfTurn / n - QuarterTurn, ratio);
-        }
-        o.sides_code = shape.sides_code;
-        o.size = shape.size;
-        o.star = star;
-        o.point_angle_code = angle;
+    if (last && last->sides_code == shape.sides_code && last->size == shape.size &&
+        last->star == star && last->point_angle_code == angle) {
+        for (int i = 0; i < count; ++i) v.offset[i] = last->offset[i];
+        return v;
     }
-    for (int i = 0; i < count; ++i) {
-        const auto y = static_cast<int16_t>(cy + o.y[i]);
-        out[i] = ScreenPoint(cx + o.x[i], surface_height - 1 - y);
+    make_ratio();
+    for (int i = 0; i < count; ++i) v.offset[i] = VertexOffset(v, i);
+    if (last) {
+        for (int i = 0; i < count; ++i) last->offset[i] = v.offset[i];
+        last->sides_code = shape.sides_code;
+        last->size = shape.size;
+        last->star = star;
+        last->point_angle_code = angle;
     }
-    out[count] = out[0];
-    return count + 1;
+    return v;
+}
+
+Point PolygonVertices::operator[](int i) const {
+    if (i == count - 1) i = 0;
+    const Point o = made ? offset[i] : VertexOffset(*this, i);
+    // The screen points keep the low 16 bits, so the offsets' low 16 bits give the same ones.
+    const auto y = static_cast<int16_t>(cy + o.y);
+    return ScreenPoint(cx + o.x, surface_height - 1 - y);
+}
+
+int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
+                       PolygonOffsets* last) {
+    const PolygonVertices v = StartPolygonVertices(shape, surface_height, star, last);
+    for (int i = 0; i < v.count; ++i) out[i] = v[i];
+    return v.count;
 }
 
 }  // namespace kova

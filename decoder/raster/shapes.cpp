@@ -100,20 +100,36 @@ namespace {
     return TracePatternedLine(context, style, pattern, a, b, out, room, dashPhase);
 }
 
-// A patterned outline, collected apart from the shared list: a dotted one draws each dot as a
-// Circle, whose own outline is collected while this one is. Only a dotted outline draws while it
-// is traced, and it collects nothing, so one list of the state serves them all, off the stack.
+// The list a circle's or ellipse's outline is collected in, and its room. A dotted line draws each
+// dot as a Circle while its own outline is being collected in the shared list, so a circle that
+// DotListHolds uses the state's dot list, which its outline never fills; every other circle or
+// ellipse uses the shared list. Those are drawn by the walk, when no outline is being collected,
+// or are dots whose outline wraps around the 16-bit coordinates, drawn while a dotted outline is
+// traced: a dotted outline collects nothing (it draws its dots instead), so the shared list holds
+// nothing of it then, as the dot list holds nothing of a small dotted circle whose dots it serves.
+// Both are kept off the stack, which the address sanitizer would mark and clear at every call.
+struct EllipseList {
+    Point* points;
+    int room;
+};
+
+EllipseList EllipseListOf(const RenderContext& context, const ShapeRecord& shape) {
+    if (DotListHolds(shape, context.height)) return {context.state->dot_points, kDotOutlineCapacity};
+    return {ScratchPoints(context), ScratchPointCapacity};
+}
+
+// A patterned outline: a dotted one draws each dot as a Circle meanwhile.
 void DrawPatternedEllipse(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                           const DashPattern& pattern) {
-    Point* const list = context.state->ellipse_points;
+    const EllipseList list = EllipseListOf(context, shape.shape);
     int used = 0;
     int dashPhase = 0;
     ForEachEllipseSegment(context, shape.shape, context.height, [&](Point a, Point b)
                                                            __attribute__((always_inline)) {
-        used += TracePatternedLine(context, style, pattern, a, b, list + used,
-                                   ScratchPointCapacity - used, dashPhase);
+        used += TracePatternedLine(context, style, pattern, a, b, list.points + used,
+                                   list.room - used, dashPhase);
     });
-    DrawPointList(context, style, list, used);
+    DrawPointList(context, style, list.points, used);
 }
 
 }  // namespace
@@ -124,11 +140,10 @@ int DrawEllipseShape(RenderContext& context, const DrawingElement& shape, Elemen
         DrawPatternedEllipse(context, shape, style, pattern);
         return 0;
     }
-    // A solid outline draws nothing while it is traced, so the state's ellipse list serves them
-    // all: kept off the stack, which the address sanitizer would mark and clear at every call.
-    Point* const list = context.state->ellipse_points;
-    const int used = TraceSolidEllipse(context, shape.shape, context.height, list, ScratchPointCapacity);
-    DrawPointList(context, style, list, used);
+    // A solid outline draws nothing while it is traced.
+    const EllipseList list = EllipseListOf(context, shape.shape);
+    const int used = TraceSolidEllipse(context, shape.shape, context.height, list.points, list.room);
+    DrawPointList(context, style, list.points, used);
     return 0;
 }
 
@@ -137,7 +152,8 @@ namespace {
 // A solid filled outline draws nothing while it is traced, so its sides are charged at once where
 // the budget has room for all of them, and one by one otherwise, which charges those that fit.
 // Side i runs from ends[step * i] to ends[step * i + 1].
-void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Point* ends,
+template <class Ends>
+void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const Ends& ends,
                           int sides, int step) {
     Point* scratch = ScratchPoints(context);
     uint64_t work = 0;
@@ -188,12 +204,10 @@ int DrawRectangleShape(RenderContext& context, const DrawingElement& shape, Elem
 
 int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, ElementStyle& style,
                      uint8_t star) {
-    // Kept off the stack, which the address sanitizer would mark and clear at every call; a
-    // polygon's dots are circles, so this never recurs.
-    Point* const vertices = context.state->polygon_vertices;
     DecoderState& state = *context.state;
-    const int count = MakePolygonOutline(shape.shape, context.height, star, vertices,
-                                         Straightforward(context) ? nullptr : &state.polygon);
+    const PolygonVertices vertices = StartPolygonVertices(
+        shape.shape, context.height, star, Straightforward(context) ? nullptr : &state.polygon);
+    const int count = vertices.count;
     if (!ChargeWork(context, kVertexWork * static_cast<uint64_t>(count))) return 0;
     const DashPattern pattern = LinePattern(context, style);
     const bool solid = TracedSolid(context, style, pattern);

@@ -33,9 +33,30 @@ struct RectangleOutline {
 RectangleOutline MakeRectangleOutline(const ShapeRecord& shape, int32_t surface_height,
                                       RectangleOffsets* last = nullptr);
 
-// Screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the end;
-// returns their number. out holds at least PolygonOutlineCapacity points, room for any sides_code.
-// last, when given, holds the offsets of the last polygon made, reused when they are the same.
+// The screen vertices of a polygon (sides + 1) or star (2 * sides + 1), the first repeated at the
+// end, one at a time: vertices[i] for i in 0 .. count - 1. The offsets from the centre of a
+// polygon of a 3-bit sides_code are made at once, or taken from last (when given: the last
+// polygon made) when they are the same; a larger one's, which only a record made by hand can
+// ask for, are made for each vertex as it is asked for, the same values.
+struct PolygonVertices {
+    int32_t count;
+    int32_t sides;
+    int32_t cx;
+    int32_t cy;
+    int32_t surface_height;
+    uint8_t star;
+    uint8_t made;  // offset holds every vertex's offset
+    double size;
+    double ratio;  // the inner radius of a star relative to the outer one
+    Point offset[kPolygonCacheVertices];
+
+    Point operator[](int i) const;
+};
+PolygonVertices StartPolygonVertices(const ShapeRecord& shape, int32_t surface_height, uint8_t star,
+                                     PolygonOffsets* last = nullptr);
+
+// Writes the vertices of StartPolygonVertices to out and returns their number. out holds at
+// least PolygonOutlineCapacity points, room for any sides_code.
 int MakePolygonOutline(const ShapeRecord& shape, int32_t surface_height, uint8_t star, Point* out,
                        PolygonOffsets* last = nullptr);
 
@@ -100,6 +121,17 @@ void ForEachEllipseSegment(const RenderContext& context, const ShapeRecord& shap
         prev_right = right;
         prev_row = k;
     }
+}
+
+// Whether the outline of the shape, a Circle no larger than a dot (kDotDiameterMax), lies within
+// the 16-bit coordinates on the surface of that height: then it holds at most kDotOutlineCapacity
+// - 1 points (see there). An outline that wraps may join far-apart points, of any length.
+inline bool DotListHolds(const ShapeRecord& shape, int32_t surface_height) {
+    if (shape.shape_type != ShapeType::Circle || shape.diameter > kDotDiameterMax) return false;
+    const int32_t r = shape.diameter < 2 ? 1 : shape.diameter / 2;
+    const int32_t cx = shape.x;
+    const int32_t cy = surface_height - 1 - shape.y;
+    return cx - r >= INT16_MIN && cx + r <= INT16_MAX && cy - r >= INT16_MIN && cy + r <= INT16_MAX;
 }
 
 // What ForEachEllipseSegment with TraceSolidLine on each segment stores at out (at most room

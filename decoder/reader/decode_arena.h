@@ -23,9 +23,11 @@ ArenaBudget ArenaState(const DecodeArena& arena);
 // exhausted.
 DrawingElement* ArenaTake(DecodeArena& arena, int size);
 
-// Storage for a stroke's lists being read at arena_bottom. Points and levels are stored while the
-// budget has room for them; ArenaCommitStroke then charges the budget for the whole stroke, or
-// fails (and charges nothing) when its lists do not fit.
+// Storage for a stroke's lists being read at arena_bottom: ArenaPointsStart begins them. Points and
+// levels are stored while the budget and the storage have room for them; ArenaCommitStroke then
+// charges the budget for the whole stroke and puts its levels after its points
+// (ArenaLevelsStart, asked before the commit), or fails (and charges nothing) when its lists do not
+// fit. A stroke that fits the budget always had room for all of its lists.
 Point* ArenaPointSlot(DecodeArena& arena, int point_index);
 uint8_t* ArenaLevelSlot(DecodeArena& arena, int level_index);
 Point* ArenaPointsStart(DecodeArena& arena);

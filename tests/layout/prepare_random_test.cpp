@@ -14,12 +14,19 @@ namespace {
 std::vector<int> Snapshot(const DrawingHeader& header) {
     std::vector<int> fields;
     for (const DrawingElement* e = header.first_element; e; e = e->next) {
-        const ShapeRecord& s = e->shape;
-        const InstanceRecord& i = e->instance;
-        const AnimationRecord& a = e->animation;
-        fields.insert(fields.end(), {s.x, s.y, s.diameter, s.width, s.height, s.rotation, s.side,
-                                     s.size, s.point_angle_code, i.x, i.y, i.step_x, i.step_y,
-                                     a.pivot_x, a.pivot_y, a.target_x, a.target_y});
+        // Only the part of the element's own kind holds its fields.
+        fields.push_back(static_cast<int>(e->kind));
+        if (e->kind == ElementKind::Shape) {
+            const ShapeRecord& s = e->shape;
+            fields.insert(fields.end(), {s.x, s.y, s.diameter, s.width, s.height, s.rotation, s.side,
+                                         s.size, s.point_angle_code});
+        } else if (e->kind == ElementKind::Instance) {
+            const InstanceRecord& i = e->instance;
+            fields.insert(fields.end(), {i.x, i.y, i.step_x, i.step_y});
+        } else if (e->kind == ElementKind::Animation) {
+            const AnimationRecord& a = e->animation;
+            fields.insert(fields.end(), {a.pivot_x, a.pivot_y, a.target_x, a.target_y});
+        }
         for (int k = 0; e->kind == ElementKind::Stroke && k < e->stroke.point_count; ++k) {
             fields.insert(fields.end(), {e->stroke.points[k].x, e->stroke.points[k].y});
         }

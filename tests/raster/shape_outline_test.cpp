@@ -2,8 +2,10 @@
 
 #include "support/decoder_state.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "raster/line.h"
@@ -148,6 +150,34 @@ TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
         ASSERT_EQ(FrameWorkSpent(test::SharedContext()), expected_spent) << where;
     }
     StopFrameWork(*test::SharedContext().state);
+}
+
+// Every circle as small as a dot (diameter 0 .. 32: pens of 1 to 16 draw dots of 2 to 32) has an
+// outline of at most 12 points a unit of radius, within the dot list's room, traced row by row or
+// segment by segment, wherever it lies within the 16-bit coordinates; those whose rows or
+// columns wrap around them are left to the shared list.
+TEST(EllipseOutline, DotSizedCirclesFitTheDotList) {
+    StopFrameWork(*test::SharedContext().state);
+    for (int diameter = 0; diameter <= kDotDiameterMax; ++diameter) {
+        const int r = diameter < 2 ? 1 : diameter / 2;
+        for (const auto& [x, y, held] : {std::tuple{50, 40, true}, std::tuple{32767 - r, 40, true},
+                                         std::tuple{-32768 + r, 99 - 32767 + r, true},
+                                         std::tuple{32768 - r, 40, false}, std::tuple{50, 99 - 32768 + r, false}}) {
+            ShapeRecord shape = ShapeAt(ShapeType::Circle, static_cast<int16_t>(x), static_cast<int16_t>(y));
+            shape.diameter = static_cast<uint8_t>(diameter);
+            ASSERT_EQ(DotListHolds(shape, 100), held) << diameter << " at " << x << ", " << y;
+            if (!held) continue;
+            const size_t rows = SolidEllipse(shape, 100, ScratchPointCapacity).size();
+            const size_t segments = SolidEllipseBySegments(shape, 100, ScratchPointCapacity).size();
+            EXPECT_LE(rows, static_cast<size_t>(12 * r)) << diameter << " at " << x << ", " << y;
+            EXPECT_LE(segments, static_cast<size_t>(12 * r)) << diameter << " at " << x << ", " << y;
+            EXPECT_LT(std::max(rows, segments), static_cast<size_t>(kDotOutlineCapacity)) << diameter;
+        }
+    }
+    // A larger circle is never held.
+    ShapeRecord large = ShapeAt(ShapeType::Circle, 50, 40);
+    large.diameter = kDotDiameterMax + 1;
+    EXPECT_FALSE(DotListHolds(large, 100));
 }
 
 std::vector<Point> Outline(const RectangleOutline& outline) {

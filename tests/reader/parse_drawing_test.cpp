@@ -217,6 +217,39 @@ TEST(ParseDrawing, ARecordThatFillsTheArenaToItsLastByteIsTaken) {
     EXPECT_EQ(over.elements.size(), 146u);
 }
 
+TEST(ParseDrawing, BulgedStrokeThatFillsTheArenaKeepsItsLevelsInOrder) {
+    // 144 Groups and the stroke's record leave 4096 - 145 * 28 = 36 bytes: seven points and their
+    // six levels take 28 + 8, the whole rest; eight points would take 32 + 8.
+    for (int points : {7, 8}) {
+        BitWriter w;
+        PutPlainHeader(w);
+        for (int i = 0; i < 144; ++i) w.Put(0b1101, 4).Put(0, 8);
+        w.Put(0b00, 2).PutBit(0).PutBit(1);  // Stroke, not relative, has_bulges
+        w.PutBit(0);                         // bulge mode 0: a level before every later point
+        w.Put(1, 4).Put(1, 4);
+        for (int i = 1; i < points; ++i) w.Put(i, 4).Put(2, 4).Put(3, 4);
+        w.Put(15, 4);                        // end
+        w.Pad();
+        const Parsed p = Parse(w.bytes());
+        if (points == 8) {
+            EXPECT_EQ(p.report.result, -1);
+            EXPECT_EQ(p.elements.size(), 144u);
+            EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 0);
+            continue;
+        }
+        EXPECT_EQ(p.report.result, 0);
+        ASSERT_EQ(p.elements.size(), 145u);
+        const DrawingElement& stroke = *p.elements.back();
+        ASSERT_EQ(stroke.stroke.point_count, 7);
+        EXPECT_EQ(PointsOf(stroke), (std::vector<std::pair<int, int>>{
+                                        {1, 1}, {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 3}}));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(stroke.stroke.bulges[i], i + 1) << i;
+        EXPECT_EQ(ArenaState(test::SharedState().arena).arena_bottom, 36);
+        EXPECT_EQ(ArenaState(test::SharedState().arena).arena_top, 36);
+        for (int i = 0; i < 144; ++i) EXPECT_EQ(p.elements[i]->kind, ElementKind::Group) << i;
+    }
+}
+
 TEST(ParseDrawing, StrokeWhosePointsDoNotFitEndsTheParse) {
     // 145 Groups leave 4096 - 146 * 28 = 8 bytes once the stroke's record is taken: room for two
     // points, not three.

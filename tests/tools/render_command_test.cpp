@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -346,6 +347,24 @@ TEST(KovaRender, GifPlaysTheFramesAsTheScreenShowsThem) {
     }
     EXPECT_TRUE(RowsAre(gif.shown[0], 0, 39, kGrey));
     EXPECT_EQ(ReadPng((dir / "timed.png").string()).pixels, gif.shown[0].pixels);
+}
+
+// A single drawing draws its frames on --jobs threads: the same file with one thread or several.
+TEST(KovaRender, ASingleDrawingsFramesAreTheSameOnAnyNumberOfThreads) {
+    TempDir dir;
+    const std::string input = Write(dir, "timed.kva", TimedDrawing());
+    std::vector<std::string> outputs;
+    for (const char* jobs : {"1", "2", "7"}) {
+        for (const char* format : {"gif", "json"}) {
+            const std::string out = (dir / (std::string("timed-") + jobs + "." + format)).string();
+            const auto r = RunCommand(KOVA_BINARY, {"render", input, "-o", out, "--jobs", jobs});
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            std::ifstream in(out, std::ios::binary);
+            outputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    ASSERT_FALSE(outputs[0].empty());
+    for (size_t i = 2; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[i % 2]) << i;
 }
 
 // On a screen of a few pixels the drawing is fitted to nothing, or next to nothing: a frame's

@@ -334,9 +334,12 @@ void Run(const RenderArgs& a) {
     }
     const std::map<std::string, int> requests{{"bw", 1}, {"gray", 3}, {"color", 5}};
     const TargetSize size = ParseTargetSize(a.size);
-    const RenderSettings settings{
+    RenderSettings settings{
         {{size.width, size.height}, a.portrait, requests.at(a.colour), a.fps, !a.no_animation},
         format, a.frame_only, a.scale};
+    // Several drawings share the threads between them, each drawing its frames on one; a single
+    // drawing draws its frames after the first on all of them. The frames are the same either way.
+    if (!many) settings.target.jobs = a.jobs > 0 ? a.jobs : 0;
     const std::vector<Job> jobs = PlanJobs(a, to_folder, format);
     std::vector<std::string> outputs;
     for (const Job& job : jobs) {
@@ -431,7 +434,7 @@ void AddRenderCommand(CLI::App& app) {
     render->add_option("--scale", a->scale, "Enlarge by whole pixels")
         ->check(WholeNumber(1, 16))
         ->capture_default_str();
-    render->add_option("--jobs,-j", a->jobs, "Drawings rendered at once (default: every core)")
+    render->add_option("--jobs,-j", a->jobs, "Threads: drawings rendered at once, or a single drawing's frames drawn at once (default: every core)")
         ->check(WholeNumber(1, kMaxJobs));
     render->callback([a] { Run(*a); });
 }

@@ -26,6 +26,7 @@ Decoded DecodeForScreen(const std::vector<uint8_t>& bytes, const ScreenSettings&
     settings.frame_rate = s.fps;
     settings.timer_delay = kDefaultTimerDelay;
     settings.first_frame_only = s.first_frame_only;
+    settings.jobs = s.jobs;
 
     Decoded d{static_cast<int>(bytes.size()), {}, {}, {}, {}};
     d.outcome = DecodeDrawing(settings, d.table);

@@ -19,6 +19,7 @@ struct ScreenSettings {
     int fps;                      // 0 stands for 12
     bool animation_on;
     bool first_frame_only = false;  // frame 0 alone is decoded; the others are not to be used
+    int jobs = 1;                   // threads that draw frames 1 and up, 0 one for each core
 };
 
 struct Decoded {
