@@ -254,36 +254,90 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     RunBoxFlood(m, s);
 }
 
+// Whether row holds a clear pixel in columns a .. b (0 <= a <= b < 64 × its words).
+[[gnu::always_inline]] inline bool AnyClear(const uint64_t* row, int a, int b) {
+    const unsigned wa = static_cast<unsigned>(a) / 64;
+    const unsigned wb = static_cast<unsigned>(b) / 64;
+    const uint64_t head = kAllBits >> (static_cast<unsigned>(a) % 64);
+    const uint64_t tail = kAllBits << (63 - static_cast<unsigned>(b) % 64);
+    if (wa == wb) return (~row[wa] & head & tail) != 0;
+    if ((~row[wa] & head) != 0) return true;
+    for (unsigned w = wa + 1; w < wb; ++w) {
+        if (~row[w] != 0) return true;
+    }
+    return (~row[wb] & tail) != 0;
+}
+
+// Row y's side runs, the columns 0 .. a - 1 (with left) and b + 1 .. width - 1 (with right), with
+// a = ends[2y] and b = ends[2y + 1]: its clear pixels outside them lie in a .. b. Returns whether
+// some clear pixel of a row's a .. b lies above or below a side run of the row next to it, so
+// that the flood spreads beyond the side runs. The mask is not changed.
+bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
+    const int width = m.width, height = m.height, words = m.words;
+    const uint64_t* const bits = m.bits;
+    for (int y = 0; y < height; ++y) {
+        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        ends[2 * y] = left ? NextSet(row, words, 0, 0) : 0;
+        ends[2 * y + 1] = right ? PrevSet(row, width - 1) : width - 1;
+    }
+    // The pixels of a .. b next to a left side run above or below are a .. the larger of the
+    // neighbours' a, less one; those next to a right side run, the smaller of their b, plus one .. b.
+    for (int y = 0; y < height; ++y) {
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        if (a > b) continue;
+        const bool up = y > 0, down = y + 1 < height;
+        if (!up && !down) continue;
+        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        if (left) {
+            int reach = up ? ends[2 * (y - 1)] : ends[2 * (y + 1)];
+            if (up && down) reach = std::max<int32_t>(reach, ends[2 * (y + 1)]);
+            const int hi = std::min(b, reach - 1);
+            if (a <= hi && AnyClear(row, a, hi)) return true;
+        }
+        if (right) {
+            int reach = up ? ends[2 * (y - 1) + 1] : ends[2 * (y + 1) + 1];
+            if (up && down) reach = std::min<int32_t>(reach, ends[2 * (y + 1) + 1]);
+            const int lo = std::max(a, reach + 1);
+            if (lo <= b && AnyClear(row, lo, b)) return true;
+        }
+    }
+    return false;
+}
+
+// Sets the side runs that ends gives in the box mask m.
+void MarkSideRuns(const BoxMask& m, const int32_t* ends) {
+    for (int y = 0; y < m.height; ++y) {
+        uint64_t* row = BoxRow(m, y);
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        if (a > 0) SetColumns(row, 0, std::min(a, m.width) - 1);
+        if (b < m.width - 1) SetColumns(row, std::max(b, -1) + 1, m.width - 1);
+    }
+}
+
 // The flood of a grown box whose left side (left) or right side (right), or both, is a clear
 // column of the ring, from those sides and the given seeds, which lie in the same connected
-// region. Every pixel a row joins to a flooded side without crossing a set bit is flooded, so
-// those runs are set first, row by row, without a seed. Then the flood starts from the seeds and
-// from every clear pixel above or below those runs: the runs are closed along their rows, and
-// every clear pixel next to them is a seed, so the flood reaches exactly the region the seed
-// flood reaches and the same bits end up set. Boxes too large for 16-bit seeds (whose seeds may
-// fall off the box) and boxes without such a side take the seed flood alone.
-void FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
-                       const Point* first_seeds, int first_count) {
+// region. Every pixel a row joins to a flooded side without crossing a set bit is flooded: the
+// side runs. When no clear pixel outside them lies next to one (a convex outline), they are the
+// whole flood, and the mask is left as it is: the unflooded pixels of row y are then its clear
+// pixels in ends[2y] .. ends[2y + 1]. Otherwise the side runs are set, row by row, and the flood
+// starts from the seeds and from every clear pixel above or below those runs: the runs are
+// closed along their rows, and every clear pixel next to them is a seed, so the flood reaches
+// exactly the region the seed flood reaches and the same bits end up set. Boxes too large for
+// 16-bit seeds (whose seeds may fall off the box) and boxes without such a side take the seed
+// flood alone. Returns the side runs, or null when the set bits of the mask are the flood.
+const int32_t* FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
+                                 const Point* first_seeds, int first_count) {
     const int width = m.width, height = m.height, words = m.words;
     const SurfaceBuffers& buffers = context.state->buffers;
     if ((!left && !right) || width > 32767 || height > 32767 ||
         buffers.side_capacity < 2 * static_cast<size_t>(height)) {
         FloodBox(context, m, first_seeds, first_count);
-        return;
+        return nullptr;
     }
-    // Row y's side runs are columns 0 .. a - 1 and b + 1 .. width - 1, with a = ends[2y] and
-    // b = ends[2y + 1]; its clear pixels lie in a .. b.
     int32_t* const ends = buffers.side_runs;
+    if (!FindSideRuns(m, left, right, ends)) return ends;
+    MarkSideRuns(m, ends);
     uint64_t* const bits = m.bits;
-    for (int y = 0; y < height; ++y) {
-        uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-        const int a = left ? NextSet(row, words, 0, 0) : 0;
-        const int b = right ? PrevSet(row, width - 1) : width - 1;
-        if (a > 0) SetColumns(row, 0, a - 1);
-        if (b < width - 1) SetColumns(row, b + 1, width - 1);
-        ends[2 * y] = a;
-        ends[2 * y + 1] = b;
-    }
     SeedRun s = StartSeeds(context, m, first_seeds, first_count);
     for (int y = 0; y < height; ++y) {
         const int a = ends[2 * y], b = ends[2 * y + 1];
@@ -292,12 +346,13 @@ void FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left
         for (int n = y - 1; n <= y + 1; n += 2) {
             if (n < 0 || n >= height) continue;
             const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
-            if (left && a <= hi) ScanBoxSeeds(row, a, hi, y, s);
+            if (left && a <= hi && AnyClear(row, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
             const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
-            if (right && lo <= b) ScanBoxSeeds(row, lo, b, y, s);
+            if (right && lo <= b && AnyClear(row, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
         }
     }
     RunBoxFlood(m, s);
+    return ends;
 }
 
 // Where a box's painted runs go: the surface buffer and its format, the colour, and the shift
@@ -337,18 +392,39 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
     }
 }
 
+// Paints, shifted, every run of clear pixels of a box row (a row of `words` words) within columns
+// a .. b (0 <= a, b < 64 × words) as box row y; shifted pixels off the surface are not painted.
+[[gnu::always_inline]] inline void PaintClearBetween(const RunTarget& t, const uint64_t* row, int words,
+                                                     int a, int b, int y) {
+    const int qy = y + t.oy;
+    if (qy < 0 || qy >= t.height || a > b) return;
+    int x = NextSet(row, words, a, kAllBits);
+    while (x <= b) {
+        const int end = NextSet(row, words, x, 0);
+        PaintShiftedRun(t, qy, x, end <= b ? end : b + 1);
+        if (end > b) return;
+        x = NextSet(row, words, end, kAllBits);
+    }
+}
+
 // Fills the outline within the box mask m (cleared, of the grown box whose pixel (0, 0) is the
 // surface pixel (gx, gy)) from the given seeds and from its left and right sides where they are
-// flooded ring columns, and paints the pixels left clear shifted by (dx, dy). The bits beyond the
-// box's width are set, so they are not painted.
+// flooded ring columns, and paints the pixels left unflooded shifted by (dx, dy). The bits beyond
+// the box's width are set, so they are not painted.
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
                  bool left, bool right) {
     MarkPoints(context, points, count, m.bits, m.words, gx, gy);
-    FloodBoxFromSides(context, m, left, right, seeds, seed_count);
+    const int32_t* ends = FloodBoxFromSides(context, m, left, right, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, CurrentSlot(context).pixels,
                                            style.fill_colour, dx + gx, dy + gy);
-    for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
+    if (!ends) {
+        for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
+        return;
+    }
+    for (int y = 0; y < m.height; ++y) {
+        PaintClearBetween(target, BoxRow(m, y), m.words, ends[2 * y], ends[2 * y + 1], y);
+    }
 }
 
 // FillSmallBox holds kSmallBoxRows rows of a grown box, one 64-bit word each, in the state
@@ -603,7 +679,10 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         row[m.words - 1] |= wall;
     }
     const Point seed = {0, static_cast<int16_t>(height - 1)};
-    FloodBoxFromSides(context, m, ring, ring, &seed, 1);
+    // The content is painted where the outline mask is clear, so the side runs are set first
+    // where the flood left them unmarked.
+    const int32_t* ends = FloodBoxFromSides(context, m, ring, ring, &seed, 1);
+    if (ends) MarkSideRuns(m, ends);
     const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
     for (int y = 0; y < height; ++y) {
         uint64_t* row = BoxRow(m, y);
