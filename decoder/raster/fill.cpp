@@ -272,8 +272,10 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
 // a = ends[2y] and b = ends[2y + 1]: its clear pixels outside them lie in a .. b. Returns whether
 // some clear pixel of a row's a .. b lies above or below a side run of the row next to it, so
 // that the flood spreads beyond the side runs. The mask is not changed.
-bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
-    const int width = m.width, height = m.height, words = m.words;
+// Words, when not 0, is m.words, so that the scans of the commonest widths are unrolled.
+template <int Words>
+bool FindSideRunsOf(const BoxMask& m, bool left, bool right, int32_t* ends) {
+    const int width = m.width, height = m.height, words = Words != 0 ? Words : m.words;
     const uint64_t* const bits = m.bits;
     for (int y = 0; y < height; ++y) {
         const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
@@ -282,26 +284,35 @@ bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
     }
     // The pixels of a .. b next to a left side run above or below are a .. the larger of the
     // neighbours' a, less one; those next to a right side run, the smaller of their b, plus one .. b.
-    for (int y = 0; y < height; ++y) {
+    if (height < 2) return false;
+    const auto beside = [&](int y, int reach_a, int reach_b) __attribute__((always_inline)) {
         const int a = ends[2 * y], b = ends[2 * y + 1];
-        if (a > b) continue;
-        const bool up = y > 0, down = y + 1 < height;
-        if (!up && !down) continue;
+        if (a > b) return false;
         const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-        if (left) {
-            int reach = up ? ends[2 * (y - 1)] : ends[2 * (y + 1)];
-            if (up && down) reach = std::max<int32_t>(reach, ends[2 * (y + 1)]);
-            const int hi = std::min(b, reach - 1);
-            if (a <= hi && AnyClear(row, a, hi)) return true;
-        }
-        if (right) {
-            int reach = up ? ends[2 * (y - 1) + 1] : ends[2 * (y + 1) + 1];
-            if (up && down) reach = std::min<int32_t>(reach, ends[2 * (y + 1) + 1]);
-            const int lo = std::max(a, reach + 1);
-            if (lo <= b && AnyClear(row, lo, b)) return true;
+        const int hi = std::min(b, reach_a - 1);
+        if (left && a <= hi && AnyClear(row, a, hi)) return true;
+        const int lo = std::max(a, reach_b + 1);
+        return right && lo <= b && AnyClear(row, lo, b);
+    };
+    if (beside(0, ends[2], ends[3])) return true;
+    for (int y = 1; y + 1 < height; ++y) {
+        if (beside(y, std::max(ends[2 * y - 2], ends[2 * y + 2]), std::min(ends[2 * y - 1], ends[2 * y + 3]))) {
+            return true;
         }
     }
+    if (beside(height - 1, ends[2 * height - 4], ends[2 * height - 3])) return true;
     return false;
+}
+
+bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
+    switch (m.words) {
+    case 1: return FindSideRunsOf<1>(m, left, right, ends);
+    case 2: return FindSideRunsOf<2>(m, left, right, ends);
+    case 3: return FindSideRunsOf<3>(m, left, right, ends);
+    case 4: return FindSideRunsOf<4>(m, left, right, ends);
+    case 5: return FindSideRunsOf<5>(m, left, right, ends);
+    default: return FindSideRunsOf<0>(m, left, right, ends);
+    }
 }
 
 // Sets the side runs that ends gives in the box mask m.
@@ -407,6 +418,17 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
     }
 }
 
+// PaintClearBetween on every row of the box mask m within its ends; Words, when not 0, is
+// m.words.
+template <int Words>
+void PaintClearRows(const RunTarget& target, const BoxMask& m, const int32_t* ends) {
+    const int words = Words != 0 ? Words : m.words;
+    for (int y = 0; y < m.height; ++y) {
+        PaintClearBetween(target, m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y), words,
+                          ends[2 * y], ends[2 * y + 1], y);
+    }
+}
+
 // Fills the outline within the box mask m (cleared, of the grown box whose pixel (0, 0) is the
 // surface pixel (gx, gy)) from the given seeds and from its left and right sides where they are
 // flooded ring columns, and paints the pixels left unflooded shifted by (dx, dy). The bits beyond
@@ -422,8 +444,13 @@ void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point*
         for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
         return;
     }
-    for (int y = 0; y < m.height; ++y) {
-        PaintClearBetween(target, BoxRow(m, y), m.words, ends[2 * y], ends[2 * y + 1], y);
+    switch (m.words) {
+    case 1: PaintClearRows<1>(target, m, ends); break;
+    case 2: PaintClearRows<2>(target, m, ends); break;
+    case 3: PaintClearRows<3>(target, m, ends); break;
+    case 4: PaintClearRows<4>(target, m, ends); break;
+    case 5: PaintClearRows<5>(target, m, ends); break;
+    default: PaintClearRows<0>(target, m, ends); break;
     }
 }
 
