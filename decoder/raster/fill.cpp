@@ -268,13 +268,32 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     return (~row[wb] & tail) != 0;
 }
 
-// Row y's side runs, the columns 0 .. a - 1 (with left) and b + 1 .. width - 1 (with right), with
-// a = ends[2y] and b = ends[2y + 1]: its clear pixels outside them lie in a .. b. Returns whether
-// some clear pixel of a row's a .. b lies above or below a side run of the row next to it, so
-// that the flood spreads beyond the side runs. The mask is not changed.
-// Words, when not 0, is m.words, so that the scans of the commonest widths are unrolled.
+// Row y's side runs are the columns 0 .. a - 1 (with left) and b + 1 .. width - 1 (with right),
+// with a = ends[2y] and b = ends[2y + 1]: its clear pixels outside them lie in a .. b.
+
+// Whether some clear pixel of row y's a .. b (of a box mask of `words` words a row and at least
+// two rows) lies above or below a side run of a row next to it, so that the flood spreads beyond
+// the side runs there. Those next to a left side run are a .. the larger of the neighbours' a,
+// less one; those next to a right side run, the smaller of their b, plus one .. b.
+// The ends of the rows above and below are given; a row on the box's edge gives its one
+// neighbour's twice.
+[[gnu::always_inline]] inline bool RowBesideSideRuns(const BoxMask& m, int words, bool left, bool right,
+                                                     const int32_t* ends, int y, const int32_t* above,
+                                                     const int32_t* below) {
+    const int a = ends[2 * y], b = ends[2 * y + 1];
+    if (a > b) return false;
+    const uint64_t* row = m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+    const int hi = std::min(b, std::max(above[0], below[0]) - 1);
+    if (left && a <= hi && AnyClear(row, a, hi)) return true;
+    const int lo = std::max(a, std::min(above[1], below[1]) + 1);
+    return right && lo <= b && AnyClear(row, lo, b);
+}
+
+// Finds every row's side runs, the mask unchanged, and returns the first row beside whose side
+// runs the flood spreads further, or -1 when none does. Words, when not 0, is m.words, so that the
+// scans of the commonest widths are unrolled.
 template <int Words>
-bool FindSideRunsOf(const BoxMask& m, bool left, bool right, int32_t* ends) {
+int FindSideRunsOf(const BoxMask& m, bool left, bool right, int32_t* ends) {
     const int width = m.width, height = m.height, words = Words != 0 ? Words : m.words;
     const uint64_t* const bits = m.bits;
     for (int y = 0; y < height; ++y) {
@@ -282,29 +301,47 @@ bool FindSideRunsOf(const BoxMask& m, bool left, bool right, int32_t* ends) {
         ends[2 * y] = left ? NextSet(row, words, 0, 0) : 0;
         ends[2 * y + 1] = right ? PrevSet(row, width - 1) : width - 1;
     }
-    // The pixels of a .. b next to a left side run above or below are a .. the larger of the
-    // neighbours' a, less one; those next to a right side run, the smaller of their b, plus one .. b.
-    if (height < 2) return false;
-    const auto beside = [&](int y, int reach_a, int reach_b) __attribute__((always_inline)) {
-        const int a = ends[2 * y], b = ends[2 * y + 1];
-        if (a > b) return false;
-        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-        const int hi = std::min(b, reach_a - 1);
-        if (left && a <= hi && AnyClear(row, a, hi)) return true;
-        const int lo = std::max(a, reach_b + 1);
-        return right && lo <= b && AnyClear(row, lo, b);
-    };
-    if (beside(0, ends[2], ends[3])) return true;
+    if (height < 2) return -1;
+    if (RowBesideSideRuns(m, words, left, right, ends, 0, ends + 2, ends + 2)) return 0;
     for (int y = 1; y + 1 < height; ++y) {
-        if (beside(y, std::max(ends[2 * y - 2], ends[2 * y + 2]), std::min(ends[2 * y - 1], ends[2 * y + 3]))) {
-            return true;
-        }
+        if (RowBesideSideRuns(m, words, left, right, ends, y, ends + 2 * y - 2, ends + 2 * y + 2)) return y;
     }
-    if (beside(height - 1, ends[2 * height - 4], ends[2 * height - 3])) return true;
-    return false;
+    const int last = height - 1;
+    const int32_t* before = ends + 2 * last - 2;
+    return RowBesideSideRuns(m, words, left, right, ends, last, before, before) ? last : -1;
 }
 
-bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
+// Sets the side runs in the box mask m, then pushes, from row first on, the rightmost pixel of
+// every run of clear pixels above or below a side run, as the rows above and below it, left side
+// then right, give them; rows whose side runs have no clear pixel beside them push none.
+template <int Words>
+void SeedBesideSideRunsOf(const BoxMask& m, bool left, bool right, const int32_t* ends, int first,
+                          SeedRun& s) {
+    const int width = m.width, height = m.height, words = Words != 0 ? Words : m.words;
+    uint64_t* const bits = m.bits;
+    for (int y = 0; y < height; ++y) {
+        uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        if (a > 0) SetColumns(row, 0, std::min(a, width) - 1);
+        if (b < width - 1) SetColumns(row, std::max(b, -1) + 1, width - 1);
+    }
+    for (int y = first; y < height; ++y) {
+        const int32_t* above = ends + 2 * (y > 0 ? y - 1 : y + 1);
+        const int32_t* below = ends + 2 * (y + 1 < height ? y + 1 : y - 1);
+        if (!RowBesideSideRuns(m, words, left, right, ends, y, above, below)) continue;
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        for (int n = y - 1; n <= y + 1; n += 2) {
+            if (n < 0 || n >= height) continue;
+            const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
+            if (left && a <= hi && AnyClear(row, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
+            const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
+            if (right && lo <= b && AnyClear(row, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
+        }
+    }
+}
+
+int FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
     switch (m.words) {
     case 1: return FindSideRunsOf<1>(m, left, right, ends);
     case 2: return FindSideRunsOf<2>(m, left, right, ends);
@@ -312,6 +349,17 @@ bool FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
     case 4: return FindSideRunsOf<4>(m, left, right, ends);
     case 5: return FindSideRunsOf<5>(m, left, right, ends);
     default: return FindSideRunsOf<0>(m, left, right, ends);
+    }
+}
+
+void SeedBesideSideRuns(const BoxMask& m, bool left, bool right, const int32_t* ends, int first, SeedRun& s) {
+    switch (m.words) {
+    case 1: SeedBesideSideRunsOf<1>(m, left, right, ends, first, s); break;
+    case 2: SeedBesideSideRunsOf<2>(m, left, right, ends, first, s); break;
+    case 3: SeedBesideSideRunsOf<3>(m, left, right, ends, first, s); break;
+    case 4: SeedBesideSideRunsOf<4>(m, left, right, ends, first, s); break;
+    case 5: SeedBesideSideRunsOf<5>(m, left, right, ends, first, s); break;
+    default: SeedBesideSideRunsOf<0>(m, left, right, ends, first, s); break;
     }
 }
 
@@ -338,7 +386,7 @@ void MarkSideRuns(const BoxMask& m, const int32_t* ends) {
 // flood alone. Returns the side runs, or null when the set bits of the mask are the flood.
 const int32_t* FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
                                  const Point* first_seeds, int first_count) {
-    const int width = m.width, height = m.height, words = m.words;
+    const int width = m.width, height = m.height;
     const SurfaceBuffers& buffers = context.state->buffers;
     if ((!left && !right) || width > 32767 || height > 32767 ||
         buffers.side_capacity < 2 * static_cast<size_t>(height)) {
@@ -346,22 +394,10 @@ const int32_t* FloodBoxFromSides(const RenderContext& context, const BoxMask& m,
         return nullptr;
     }
     int32_t* const ends = buffers.side_runs;
-    if (!FindSideRuns(m, left, right, ends)) return ends;
-    MarkSideRuns(m, ends);
-    uint64_t* const bits = m.bits;
+    const int first = FindSideRuns(m, left, right, ends);
+    if (first < 0) return ends;
     SeedRun s = StartSeeds(context, m, first_seeds, first_count);
-    for (int y = 0; y < height; ++y) {
-        const int a = ends[2 * y], b = ends[2 * y + 1];
-        if (a > b) continue;
-        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-        for (int n = y - 1; n <= y + 1; n += 2) {
-            if (n < 0 || n >= height) continue;
-            const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
-            if (left && a <= hi && AnyClear(row, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
-            const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
-            if (right && lo <= b && AnyClear(row, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
-        }
-    }
+    SeedBesideSideRuns(m, left, right, ends, first, s);
     RunBoxFlood(m, s);
     return ends;
 }
