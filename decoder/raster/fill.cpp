@@ -283,9 +283,9 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     const int a = ends[2 * y], b = ends[2 * y + 1];
     if (a > b) return false;
     const uint64_t* row = m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-    const int hi = std::min(b, std::max(above[0], below[0]) - 1);
+    const int hi = std::min<int32_t>(b, std::max<int32_t>(above[0], below[0]) - 1);
     if (left && a <= hi && AnyClear(row, a, hi)) return true;
-    const int lo = std::max(a, std::min(above[1], below[1]) + 1);
+    const int lo = std::max<int32_t>(a, std::min<int32_t>(above[1], below[1]) + 1);
     return right && lo <= b && AnyClear(row, lo, b);
 }
 
