@@ -254,12 +254,13 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     RunBoxFlood(m, s);
 }
 
-// Whether row holds a clear pixel in columns a .. b (0 <= a <= b < 64 × its words).
-[[gnu::always_inline]] inline bool AnyClear(const uint64_t* row, int a, int b) {
-    const unsigned wa = static_cast<unsigned>(a) / 64;
-    const unsigned wb = static_cast<unsigned>(b) / 64;
+// Whether row, of `words` words, holds a clear pixel in columns a .. b (0 <= a <= b < 64 × words).
+[[gnu::always_inline]] inline bool AnyClear(const uint64_t* row, int words, int a, int b) {
     const uint64_t head = kAllBits >> (static_cast<unsigned>(a) % 64);
     const uint64_t tail = kAllBits << (63 - static_cast<unsigned>(b) % 64);
+    if (words == 1) return (~row[0] & head & tail) != 0;
+    const unsigned wa = static_cast<unsigned>(a) / 64;
+    const unsigned wb = static_cast<unsigned>(b) / 64;
     if (wa == wb) return (~row[wa] & head & tail) != 0;
     if ((~row[wa] & head) != 0) return true;
     for (unsigned w = wa + 1; w < wb; ++w) {
@@ -284,9 +285,9 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     if (a > b) return false;
     const uint64_t* row = m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
     const int hi = std::min<int32_t>(b, std::max<int32_t>(above[0], below[0]) - 1);
-    if (left && a <= hi && AnyClear(row, a, hi)) return true;
+    if (left && a <= hi && AnyClear(row, words, a, hi)) return true;
     const int lo = std::max<int32_t>(a, std::min<int32_t>(above[1], below[1]) + 1);
-    return right && lo <= b && AnyClear(row, lo, b);
+    return right && lo <= b && AnyClear(row, words, lo, b);
 }
 
 // Finds every row's side runs, the mask unchanged, and returns the first row beside whose side
@@ -334,9 +335,9 @@ void SeedBesideSideRunsOf(const BoxMask& m, bool left, bool right, const int32_t
         for (int n = y - 1; n <= y + 1; n += 2) {
             if (n < 0 || n >= height) continue;
             const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
-            if (left && a <= hi && AnyClear(row, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
+            if (left && a <= hi && AnyClear(row, words, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
             const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
-            if (right && lo <= b && AnyClear(row, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
+            if (right && lo <= b && AnyClear(row, words, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
         }
     }
 }
@@ -743,7 +744,7 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
     }
     const Point seed = {0, static_cast<int16_t>(height - 1)};
     // The content is painted where the outline mask is clear, so the side runs are set first
-    // where the flood left them unmarked.
+    // (again, which changes nothing, where the flood spread beyond them and set them itself).
     const int32_t* ends = FloodBoxFromSides(context, m, ring, ring, &seed, 1);
     if (ends) MarkSideRuns(m, ends);
     const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
