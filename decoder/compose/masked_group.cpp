@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstring>
 
 #include "compose/draw_element.h"
 #include "compose/renderers.h"
 #include "raster/fill.h"
 #include "raster/paint_log.h"
+#include "raster/pixels.h"
 #include "raster/work_budget.h"
 
 namespace kova {
@@ -16,13 +18,14 @@ namespace {
 // budget bounds what all depths together clear and paint.
 class Masks {
   public:
-    Masks(DecoderState& state, size_t bytes) : state_(state) {
+    // clear: the masks start zero-filled; otherwise they hold what they held.
+    Masks(DecoderState& state, size_t bytes, bool clear) : state_(state) {
         const SurfaceBuffers& buffers = state.buffers;
         const size_t level = state.mask_depth++;
         if (level >= static_cast<size_t>(buffers.mask_levels) || bytes > buffers.mask_bytes) return;
         for (int k = 0; k < 2; ++k) {
             bits_[k] = buffers.group_masks + (2 * level + static_cast<size_t>(k)) * buffers.mask_bytes;
-            std::memset(bits_[k], 0, bytes);
+            if (clear) std::memset(bits_[k], 0, bytes);
         }
     }
     ~Masks() { --state_.mask_depth; }
@@ -36,6 +39,21 @@ class Masks {
     uint8_t* bits_[2] = {nullptr, nullptr};
 };
 
+// Whether a walk over the `span` elements from e, which visits each of them and, through Groups
+// and masked groups, the followers they count, can meet an Animation element or an Instance
+// (whose target may lie anywhere). Every element such a walk visits lies within the span grown
+// by each group's count.
+bool MayReachAnimation(const DrawingElement* e, unsigned span) {
+    for (; e && span > 0; e = e->next) {
+        if (e->kind == ElementKind::Animation || e->kind == ElementKind::Instance) return true;
+        --span;
+        if ((e->kind == ElementKind::Group || e->kind == ElementKind::MaskedGroup) && e->group.count > span) {
+            span = e->group.count;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingElement* first,
@@ -45,12 +63,18 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
                     kMaskByteWork * static_cast<uint64_t>(bytes))) {
         return nullptr;
     }
-    const Masks masks(*context.state, bytes);
-    if (!masks.outline() || !masks.content()) return nullptr;
-
     const DrawingElement* outline = first;
     unsigned skipped = 1;
     for (; outline && outline->kind == ElementKind::Style; outline = outline->next) ++skipped;
+    // Only Stroke and Shape elements paint, and only while DrawEnabled is set, which within a
+    // frame only an Animation element sets. A group met while it is clear (a later frame passing
+    // over the static part), whose walk can reach no Animation element, paints nothing into its
+    // masks, so that they would stay clear and nothing would be painted through them: they are
+    // neither cleared nor read. The walk and its charges are the same.
+    const bool paints = Straightforward(context) || DrawEnabled(context) ||
+                        MayReachAnimation(first, std::max(count, skipped));
+    const Masks masks(*context.state, bytes, paints);
+    if (!masks.outline() || !masks.content()) return nullptr;
     if (!outline) return nullptr;
 
     // The group draws into a one-frame 1-bit surface of its own: the outline first, into the
@@ -87,8 +111,10 @@ const DrawingElement* DrawMaskedGroup(RenderContext& context, const DrawingEleme
 
     // Kinds without a style block have colour 0.
     const int colour = outline->next ? outline->next->colour : 0;
-    PaintMaskedContent(context, masks.outline(), masks.content(), colour,
-                       CurrentSlot(context).pixels);
+    if (paints) {
+        PaintMaskedContent(context, masks.outline(), masks.content(), colour,
+                           CurrentSlot(context).pixels);
+    }
 
     DrawElement(context, outline);
     return e;

@@ -254,50 +254,153 @@ void FloodBox(const RenderContext& context, const BoxMask& m, const Point* first
     RunBoxFlood(m, s);
 }
 
-// The flood of a grown box whose left side (left) or right side (right), or both, is a clear
-// column of the ring, from those sides and the given seeds, which lie in the same connected
-// region. Every pixel a row joins to a flooded side without crossing a set bit is flooded, so
-// those runs are set first, row by row, without a seed. Then the flood starts from the seeds and
-// from every clear pixel above or below those runs: the runs are closed along their rows, and
-// every clear pixel next to them is a seed, so the flood reaches exactly the region the seed
-// flood reaches and the same bits end up set. Boxes too large for 16-bit seeds (whose seeds may
-// fall off the box) and boxes without such a side take the seed flood alone.
-void FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
-                       const Point* first_seeds, int first_count) {
-    const int width = m.width, height = m.height, words = m.words;
-    const SurfaceBuffers& buffers = context.state->buffers;
-    if ((!left && !right) || width > 32767 || height > 32767 ||
-        buffers.side_capacity < 2 * static_cast<size_t>(height)) {
-        FloodBox(context, m, first_seeds, first_count);
-        return;
+// Whether row, of `words` words, holds a clear pixel in columns a .. b (0 <= a <= b < 64 × words).
+[[gnu::always_inline]] inline bool AnyClear(const uint64_t* row, int words, int a, int b) {
+    const uint64_t head = kAllBits >> (static_cast<unsigned>(a) % 64);
+    const uint64_t tail = kAllBits << (63 - static_cast<unsigned>(b) % 64);
+    if (words == 1) return (~row[0] & head & tail) != 0;
+    const unsigned wa = static_cast<unsigned>(a) / 64;
+    const unsigned wb = static_cast<unsigned>(b) / 64;
+    if (wa == wb) return (~row[wa] & head & tail) != 0;
+    if ((~row[wa] & head) != 0) return true;
+    for (unsigned w = wa + 1; w < wb; ++w) {
+        if (~row[w] != 0) return true;
     }
-    // Row y's side runs are columns 0 .. a - 1 and b + 1 .. width - 1, with a = ends[2y] and
-    // b = ends[2y + 1]; its clear pixels lie in a .. b.
-    int32_t* const ends = buffers.side_runs;
+    return (~row[wb] & tail) != 0;
+}
+
+// Row y's side runs are the columns 0 .. a - 1 (with left) and b + 1 .. width - 1 (with right),
+// with a = ends[2y] and b = ends[2y + 1]: its clear pixels outside them lie in a .. b.
+
+// Whether some clear pixel of row y's a .. b (of a box mask of `words` words a row and at least
+// two rows) lies above or below a side run of a row next to it, so that the flood spreads beyond
+// the side runs there. Those next to a left side run are a .. the larger of the neighbours' a,
+// less one; those next to a right side run, the smaller of their b, plus one .. b.
+// The ends of the rows above and below are given; a row on the box's edge gives its one
+// neighbour's twice.
+[[gnu::always_inline]] inline bool RowBesideSideRuns(const BoxMask& m, int words, bool left, bool right,
+                                                     const int32_t* ends, int y, const int32_t* above,
+                                                     const int32_t* below) {
+    const int a = ends[2 * y], b = ends[2 * y + 1];
+    if (a > b) return false;
+    const uint64_t* row = m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+    const int hi = std::min<int32_t>(b, std::max<int32_t>(above[0], below[0]) - 1);
+    if (left && a <= hi && AnyClear(row, words, a, hi)) return true;
+    const int lo = std::max<int32_t>(a, std::min<int32_t>(above[1], below[1]) + 1);
+    return right && lo <= b && AnyClear(row, words, lo, b);
+}
+
+// Finds every row's side runs, the mask unchanged, and returns the first row beside whose side
+// runs the flood spreads further, or -1 when none does. Words, when not 0, is m.words, so that the
+// scans of the commonest widths are unrolled.
+template <int Words>
+int FindSideRunsOf(const BoxMask& m, bool left, bool right, int32_t* ends) {
+    const int width = m.width, height = m.height, words = Words != 0 ? Words : m.words;
+    const uint64_t* const bits = m.bits;
+    for (int y = 0; y < height; ++y) {
+        const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
+        ends[2 * y] = left ? NextSet(row, words, 0, 0) : 0;
+        ends[2 * y + 1] = right ? PrevSet(row, width - 1) : width - 1;
+    }
+    if (height < 2) return -1;
+    if (RowBesideSideRuns(m, words, left, right, ends, 0, ends + 2, ends + 2)) return 0;
+    for (int y = 1; y + 1 < height; ++y) {
+        if (RowBesideSideRuns(m, words, left, right, ends, y, ends + 2 * y - 2, ends + 2 * y + 2)) return y;
+    }
+    const int last = height - 1;
+    const int32_t* before = ends + 2 * last - 2;
+    return RowBesideSideRuns(m, words, left, right, ends, last, before, before) ? last : -1;
+}
+
+// Sets the side runs in the box mask m, then pushes, from row first on, the rightmost pixel of
+// every run of clear pixels above or below a side run, as the rows above and below it, left side
+// then right, give them; rows whose side runs have no clear pixel beside them push none.
+template <int Words>
+void SeedBesideSideRunsOf(const BoxMask& m, bool left, bool right, const int32_t* ends, int first,
+                          SeedRun& s) {
+    const int width = m.width, height = m.height, words = Words != 0 ? Words : m.words;
     uint64_t* const bits = m.bits;
     for (int y = 0; y < height; ++y) {
         uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
-        const int a = left ? NextSet(row, words, 0, 0) : 0;
-        const int b = right ? PrevSet(row, width - 1) : width - 1;
-        if (a > 0) SetColumns(row, 0, a - 1);
-        if (b < width - 1) SetColumns(row, b + 1, width - 1);
-        ends[2 * y] = a;
-        ends[2 * y + 1] = b;
-    }
-    SeedRun s = StartSeeds(context, m, first_seeds, first_count);
-    for (int y = 0; y < height; ++y) {
         const int a = ends[2 * y], b = ends[2 * y + 1];
-        if (a > b) continue;
+        if (a > 0) SetColumns(row, 0, std::min(a, width) - 1);
+        if (b < width - 1) SetColumns(row, std::max(b, -1) + 1, width - 1);
+    }
+    for (int y = first; y < height; ++y) {
+        const int32_t* above = ends + 2 * (y > 0 ? y - 1 : y + 1);
+        const int32_t* below = ends + 2 * (y + 1 < height ? y + 1 : y - 1);
+        if (!RowBesideSideRuns(m, words, left, right, ends, y, above, below)) continue;
+        const int a = ends[2 * y], b = ends[2 * y + 1];
         const uint64_t* row = bits + static_cast<size_t>(words) * static_cast<unsigned>(y);
         for (int n = y - 1; n <= y + 1; n += 2) {
             if (n < 0 || n >= height) continue;
             const int hi = std::min<int32_t>(b, ends[2 * n] - 1);
-            if (left && a <= hi) ScanBoxSeeds(row, a, hi, y, s);
+            if (left && a <= hi && AnyClear(row, words, a, hi)) ScanBoxSeeds(row, a, hi, y, s);
             const int lo = std::max<int32_t>(a, ends[2 * n + 1] + 1);
-            if (right && lo <= b) ScanBoxSeeds(row, lo, b, y, s);
+            if (right && lo <= b && AnyClear(row, words, lo, b)) ScanBoxSeeds(row, lo, b, y, s);
         }
     }
+}
+
+int FindSideRuns(const BoxMask& m, bool left, bool right, int32_t* ends) {
+    switch (m.words) {
+    case 1: return FindSideRunsOf<1>(m, left, right, ends);
+    case 2: return FindSideRunsOf<2>(m, left, right, ends);
+    case 3: return FindSideRunsOf<3>(m, left, right, ends);
+    case 4: return FindSideRunsOf<4>(m, left, right, ends);
+    case 5: return FindSideRunsOf<5>(m, left, right, ends);
+    default: return FindSideRunsOf<0>(m, left, right, ends);
+    }
+}
+
+void SeedBesideSideRuns(const BoxMask& m, bool left, bool right, const int32_t* ends, int first, SeedRun& s) {
+    switch (m.words) {
+    case 1: SeedBesideSideRunsOf<1>(m, left, right, ends, first, s); break;
+    case 2: SeedBesideSideRunsOf<2>(m, left, right, ends, first, s); break;
+    case 3: SeedBesideSideRunsOf<3>(m, left, right, ends, first, s); break;
+    case 4: SeedBesideSideRunsOf<4>(m, left, right, ends, first, s); break;
+    case 5: SeedBesideSideRunsOf<5>(m, left, right, ends, first, s); break;
+    default: SeedBesideSideRunsOf<0>(m, left, right, ends, first, s); break;
+    }
+}
+
+// Sets the side runs that ends gives in the box mask m.
+void MarkSideRuns(const BoxMask& m, const int32_t* ends) {
+    for (int y = 0; y < m.height; ++y) {
+        uint64_t* row = BoxRow(m, y);
+        const int a = ends[2 * y], b = ends[2 * y + 1];
+        if (a > 0) SetColumns(row, 0, std::min(a, m.width) - 1);
+        if (b < m.width - 1) SetColumns(row, std::max(b, -1) + 1, m.width - 1);
+    }
+}
+
+// The flood of a grown box whose left side (left) or right side (right), or both, is a clear
+// column of the ring, from those sides and the given seeds, which lie in the same connected
+// region. Every pixel a row joins to a flooded side without crossing a set bit is flooded: the
+// side runs. When no clear pixel outside them lies next to one (a convex outline), they are the
+// whole flood, and the mask is left as it is: the unflooded pixels of row y are then its clear
+// pixels in ends[2y] .. ends[2y + 1]. Otherwise the side runs are set, row by row, and the flood
+// starts from the seeds and from every clear pixel above or below those runs: the runs are
+// closed along their rows, and every clear pixel next to them is a seed, so the flood reaches
+// exactly the region the seed flood reaches and the same bits end up set. Boxes too large for
+// 16-bit seeds (whose seeds may fall off the box) and boxes without such a side take the seed
+// flood alone. Returns the side runs, or null when the set bits of the mask are the flood.
+const int32_t* FloodBoxFromSides(const RenderContext& context, const BoxMask& m, bool left, bool right,
+                                 const Point* first_seeds, int first_count) {
+    const int width = m.width, height = m.height;
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if ((!left && !right) || width > 32767 || height > 32767 ||
+        buffers.side_capacity < 2 * static_cast<size_t>(height)) {
+        FloodBox(context, m, first_seeds, first_count);
+        return nullptr;
+    }
+    int32_t* const ends = buffers.side_runs;
+    const int first = FindSideRuns(m, left, right, ends);
+    if (first < 0) return ends;
+    SeedRun s = StartSeeds(context, m, first_seeds, first_count);
+    SeedBesideSideRuns(m, left, right, ends, first, s);
     RunBoxFlood(m, s);
+    return ends;
 }
 
 // Where a box's painted runs go: the surface buffer and its format, the colour, and the shift
@@ -337,18 +440,55 @@ RunTarget MakeRunTarget(const RenderContext& context, uint8_t* pixels, int colou
     }
 }
 
+// Paints, shifted, every run of clear pixels of a box row (a row of `words` words) within columns
+// a .. b (0 <= a, b < 64 × words) as box row y; shifted pixels off the surface are not painted.
+[[gnu::always_inline]] inline void PaintClearBetween(const RunTarget& t, const uint64_t* row, int words,
+                                                     int a, int b, int y) {
+    const int qy = y + t.oy;
+    if (qy < 0 || qy >= t.height || a > b) return;
+    int x = NextSet(row, words, a, kAllBits);
+    while (x <= b) {
+        const int end = NextSet(row, words, x, 0);
+        PaintShiftedRun(t, qy, x, end <= b ? end : b + 1);
+        if (end > b) return;
+        x = NextSet(row, words, end, kAllBits);
+    }
+}
+
+// PaintClearBetween on every row of the box mask m within its ends; Words, when not 0, is
+// m.words.
+template <int Words>
+void PaintClearRows(const RunTarget& target, const BoxMask& m, const int32_t* ends) {
+    const int words = Words != 0 ? Words : m.words;
+    for (int y = 0; y < m.height; ++y) {
+        PaintClearBetween(target, m.bits + static_cast<size_t>(words) * static_cast<unsigned>(y), words,
+                          ends[2 * y], ends[2 * y + 1], y);
+    }
+}
+
 // Fills the outline within the box mask m (cleared, of the grown box whose pixel (0, 0) is the
 // surface pixel (gx, gy)) from the given seeds and from its left and right sides where they are
-// flooded ring columns, and paints the pixels left clear shifted by (dx, dy). The bits beyond the
-// box's width are set, so they are not painted.
+// flooded ring columns, and paints the pixels left unflooded shifted by (dx, dy). The bits beyond
+// the box's width are set, so they are not painted.
 void FillBoxMask(RenderContext& context, const ElementStyle& style, const Point* points, int count,
                  int dx, int dy, const BoxMask& m, int gx, int gy, const Point* seeds, int seed_count,
                  bool left, bool right) {
     MarkPoints(context, points, count, m.bits, m.words, gx, gy);
-    FloodBoxFromSides(context, m, left, right, seeds, seed_count);
+    const int32_t* ends = FloodBoxFromSides(context, m, left, right, seeds, seed_count);
     const RunTarget target = MakeRunTarget(context, CurrentSlot(context).pixels,
                                            style.fill_colour, dx + gx, dy + gy);
-    for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
+    if (!ends) {
+        for (int y = 0; y < m.height; ++y) PaintBoxRow(target, BoxRow(m, y), m.words, kAllBits, y);
+        return;
+    }
+    switch (m.words) {
+    case 1: PaintClearRows<1>(target, m, ends); break;
+    case 2: PaintClearRows<2>(target, m, ends); break;
+    case 3: PaintClearRows<3>(target, m, ends); break;
+    case 4: PaintClearRows<4>(target, m, ends); break;
+    case 5: PaintClearRows<5>(target, m, ends); break;
+    default: PaintClearRows<0>(target, m, ends); break;
+    }
 }
 
 // FillSmallBox holds kSmallBoxRows rows of a grown box, one 64-bit word each, in the state
@@ -603,7 +743,10 @@ void PaintMaskedContent(const RenderContext& context, uint8_t* outline, const ui
         row[m.words - 1] |= wall;
     }
     const Point seed = {0, static_cast<int16_t>(height - 1)};
-    FloodBoxFromSides(context, m, ring, ring, &seed, 1);
+    // The content is painted where the outline mask is clear, so the side runs are set first
+    // (again, which changes nothing, where the flood spread beyond them and set them itself).
+    const int32_t* ends = FloodBoxFromSides(context, m, ring, ring, &seed, 1);
+    if (ends) MarkSideRuns(m, ends);
     const RunTarget target = MakeRunTarget(context, destination, colour, gx, gy);
     for (int y = 0; y < height; ++y) {
         uint64_t* row = BoxRow(m, y);

@@ -38,6 +38,26 @@ namespace {
     return n;
 }
 
+// NextEllipseRow, with one division where the turn's sine is 0: t is then a zero, so -t - root is
+// -(root - t) and the left offset is the right one negated (the rounding is symmetric within the
+// int32 range; beyond it, and for NaN, the left offset is rounded by itself).
+[[gnu::always_inline]] inline void NextEllipseRowOnce(const EllipseRows& r, double& v, int32_t& left,
+                                                      int32_t& right) {
+    v = v - r.step;
+    const double u = v * r.s;
+    const double w = v * r.c;
+    const double t = r.delta * u * r.c;
+    const double root = std::sqrt(t * t - (u * u * r.rb2 + w * w * r.ra2 - r.p) * r.q);
+    if (t == 0) {
+        const double x = root / r.q;
+        right = RoundHalfAway(x);
+        left = std::fabs(x) < 2147483647.0 ? -right : RoundHalfAway(-x);
+        return;
+    }
+    left = RoundHalfAway((-t - root) / r.q);
+    right = RoundHalfAway((root - t) / r.q);
+}
+
 // The outline segment by segment, each charged by itself.
 int TraceEllipseBySegments(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out,
                            int room) {
@@ -70,7 +90,7 @@ int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, in
     for (int32_t k = r.n - 1; k >= 0 && used < room; --k) {
         int32_t left;
         int32_t right;
-        NextEllipseRow(r, v, left, right);
+        NextEllipseRowOnce(r, v, left, right);
         used += TraceRowStep(at(r.cx + prev_left, r.cy + prev_row), at(r.cx + left, r.cy + k),
                              out + used, room - used, work);
         used += TraceRowStep(at(r.cx + prev_right, r.cy + prev_row), at(r.cx + right, r.cy + k),

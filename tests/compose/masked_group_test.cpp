@@ -1,6 +1,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "compose/draw_element.h"
@@ -114,6 +115,44 @@ TEST(DrawMaskedGroup, StylesBeforeTheOutlineAreCountedAndPassedOver) {
     ElementList styles = {test::GroupOf(ElementKind::MaskedGroup, 2), Element(ElementKind::Style)};
     EXPECT_EQ(DrawMaskedGroup(canvas.context, styles.at(1), 2), nullptr);
     EXPECT_EQ(DrawMaskedGroup(canvas.context, nullptr, 2), nullptr);
+}
+
+// A later frame passes over the static part of the list with drawing off: a masked group met
+// there paints nothing, whatever its masks held from before, unless an Animation element in its
+// walk turns drawing on, when it draws as with fresh masks. Each case is drawn after the same
+// group left its masks full, and compared with the straightforward paths, which clear the masks
+// at every visit.
+TEST(DrawMaskedGroup, MetWhileDrawingIsOffItPaintsOnlyWhatAnAnimationInItTurnsOn) {
+    std::vector<Point> across = {{0, 32}, {63, 32}};
+    ElementList plain = {test::GroupOf(ElementKind::MaskedGroup, 2), Circle(32, 32, 20, 48),
+                         Stroke(across, 12), Element(ElementKind::Stroke)};
+    // The Animation is the outline: it turns drawing on and draws the circle after it, which with
+    // the stroke is the content as well.
+    ElementList animated = {test::GroupOf(ElementKind::MaskedGroup, 3), Element(ElementKind::Animation),
+                            Circle(32, 32, 20, 48), Stroke(across, 12), Element(ElementKind::Stroke)};
+    for (const ElementList* list : {&plain, &animated}) {
+        const unsigned count = list->at(0)->group.count;
+        std::vector<uint8_t> frames[2];
+        for (int straightforward = 0; straightforward < 2; ++straightforward) {
+            {
+                Canvas full;  // leaves the state's masks full
+                DrawMaskedGroup(full.context, plain.at(1), 2);
+                ASSERT_EQ(full.Pixel(32, 31, 1), 12);
+            }
+            Canvas canvas;
+            StraightforwardPaths(test::SharedContext()) = static_cast<uint8_t>(straightforward);
+            AnimationSeen(canvas.context) = 1;
+            DrawEnabled(canvas.context) = 0;
+            EXPECT_EQ(DrawMaskedGroup(canvas.context, list->at(1), count), list->at(count + 1));
+            StraightforwardPaths(test::SharedContext()) = 0;
+            AnimationSeen(canvas.context) = 0;
+            DrawEnabled(canvas.context) = 1;
+            frames[straightforward] = canvas.buffers[1];
+        }
+        EXPECT_EQ(frames[0], frames[1]) << "group of " << count;
+        const bool painted = std::count(frames[0].begin(), frames[0].end(), 0xFF) != static_cast<long>(frames[0].size());
+        EXPECT_EQ(painted, list == &animated) << "group of " << count;
+    }
 }
 
 // The masks come from the state's surface buffers, two for each masked group the drawing holds.

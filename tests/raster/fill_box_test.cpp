@@ -173,6 +173,63 @@ TEST(FillOutline, EveryPointOfASmallClosedOutlineCounts) {
     }
 }
 
+TEST(FillOutline, TheSideRunsAreTheWholeFloodExactlyWhenNothingLeaksPastThem) {
+    // Outlines whose flood is their side runs alone (a diamond, a ring) and outlines whose flood
+    // spreads from the side runs into their box: cups open at the top and at the bottom, whose
+    // leak lies beside the first or the last row of the box, a comb open at the top, a spiral
+    // an outline with a gap in one side, wedges open on their wide side, and boxes with a lone
+    // point beside a corner. Each on boxes of one to six 64-bit words a row, well
+    // inside the surface and on each of its edges, at every depth.
+    auto path = [](std::initializer_list<Point> corners, bool closed) {
+        std::vector<Point> out;
+        for (auto p = corners.begin(); p + 1 < corners.end(); ++p) TraceLine(p[0], p[1], out);
+        if (closed) TraceLine(*(corners.end() - 1), *corners.begin(), out);
+        return out;
+    };
+    // An outline w wide and h high with its top-left corner at (x, y).
+    auto outlines = [&](int x, int y, int w, int h) {
+        const int r = x + w - 1, b = y + h - 1, mx = x + w / 2, my = y + h / 2;
+        std::vector<std::vector<Point>> all = {
+            path({P(mx, y), P(r, my), P(mx, b), P(x, my)}, true),
+            path({P(x, y), P(r, y), P(r, b), P(x, b)}, true),
+            path({P(x, y), P(x, b), P(r, b), P(r, y), P(r - 3, y), P(r - 3, b - 3), P(x + 3, b - 3), P(x + 3, y)}, true),
+            path({P(x, b), P(x, y), P(r, y), P(r, b), P(r - 3, b), P(r - 3, y + 3), P(x + 3, y + 3), P(x + 3, b)}, true),
+            path({P(x, y), P(x, b), P(r, b), P(r, y), P(r - 2, y), P(r - 2, b - 2), P(mx + 1, b - 2), P(mx + 1, y),
+                  P(mx - 1, y), P(mx - 1, b - 2), P(x + 2, b - 2), P(x + 2, y)}, true),
+            path({P(x, b), P(x, y), P(r, y), P(r, b), P(x + 3, b), P(x + 3, y + 3), P(r - 3, y + 3), P(r - 3, b - 3),
+                  P(x + 6, b - 3), P(x + 6, y + 6)}, false),
+            path({P(x + 1, y), P(r, y), P(r, b), P(x, b), P(x, y + 2)}, false),
+            // Wedges without their wide side: on the top or bottom edge of the surface the
+            // flood spreads from the side runs of the row next to the box's first or last row.
+            path({P(x, b), P(mx, y), P(r, b)}, false),
+            path({P(x, y), P(mx, b), P(r, y)}, false),
+        };
+        // A box with a lone point beside its bottom (top) corner: on the bottom (top) edge of
+        // the surface, the pixels between them are flooded from the row above (below) alone.
+        all.push_back(path({P(x + 5, y), P(x + 5, b), P(r, b), P(r, y)}, true));
+        all.back().push_back(P(x, b));
+        all.push_back(path({P(x + 5, b), P(x + 5, y), P(r, y), P(r, b)}, true));
+        all.back().push_back(P(x, y));
+        return all;
+    };
+    const int depths[] = {6, 1, 2};
+    int index = 0;
+    for (int words = 1; words <= 6; ++words) {
+        const int stride = 64 * words + 16, height = 40;
+        const int w = 64 * words - 10 + words % 3 * 5;  // grown boxes of exactly `words` words
+        // Inside, then against the left, right, top and bottom edges.
+        const std::pair<int, int> places[] = {{3, 4}, {0, 5}, {stride - w, 6}, {5, 0}, {4, height - 30}};
+        for (const auto& [x, y] : places) {
+            for (const std::vector<Point>& points : outlines(x, y, w, 30)) {
+                const Case c = {stride, height, depths[index % 3], points, index % 2, 0};
+                const std::vector<uint8_t> expected = Paint(c, true);
+                ASSERT_EQ(Paint(c, false), expected) << "outline " << index << ", " << words << " words";
+                ++index;
+            }
+        }
+    }
+}
+
 TEST(FindOutlineBox, BoundsExactlyThePointsOnTheSurface) {
     // Counts below, at and between multiples of four; points on every edge, just off it and far
     // off it; surfaces wider than any 16-bit column, and empty ones.
