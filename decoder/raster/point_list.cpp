@@ -288,6 +288,206 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     return true;
 }
 
+// The rows of the surface a dilation paints at once, handed to the row painter together.
+constexpr int kDilationRows = 32;
+// The widest run of mask words a dilation paints.
+constexpr int kDilationWords = 16;
+// The fewest points a dilation paints.
+constexpr int kDilationPoints = 48;
+
+// Word k of a row's covered pixels for a pen of width Pen from 2 to 4, from the centre bits of the
+// rows a pen row away: n0 and n1 are words k + 1 of the centre rows ORed by pen run (the cut rows,
+// the full rows), p0 and p1 words k - 1, c0 and c1 words k. Bit i of a word is pixel i.
+//   Pen 2: every row is the run 0 .. 1.
+//   Pen 3: the cut rows are the run 0 .. 0, the full row -1 .. 1.
+//   Pen 4: the cut rows are 0 .. 1, the full rows -1 .. 2.
+template <int Pen>
+[[gnu::always_inline]] inline uint64_t CoveredWord(uint64_t p0, uint64_t c0, uint64_t p1, uint64_t c1,
+                                                   uint64_t n1) {
+    if (Pen == 2) return c1 | c1 << 1 | p1 >> 63;
+    if (Pen == 3) return c0 | c1 | c1 << 1 | p1 >> 63 | c1 >> 1 | n1 << 63;
+    (void)p0;
+    return c0 | c0 << 1 | p0 >> 63 | c1 | c1 << 1 | p1 >> 63 | c1 << 2 | p1 >> 62 | c1 >> 1 | n1 << 63;
+}
+
+// Paints the stamps of the centre bits the mask holds in the box (cx0 .. cx1, cy0 .. cy1, rows on
+// the surface) with a pen of width Pen from 2 to 4, and clears the centre rows: each surface
+// row's covered pixels are the centre bits of the rows a pen row away, spread along the row by
+// that pen row's run. A row costs a few word operations for each of its words, however many
+// points lie near it.
+template <int Pen>
+void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, int cx1, int cy0, int cy1,
+                  int colour, bool track, Point& min, Point& max) {
+    // The pen's rows run from lo_y to hi_y about the centre; cut rows are the first and the last
+    // (pens 3 and 4), the others full.
+    constexpr int h = (Pen - 1) / 2;
+    constexpr int lo_y = -h;
+    constexpr int hi_y = Pen - 1 - h;
+    constexpr int lo_x = Pen == 2 ? 0 : -1;
+    constexpr int hi_x = Pen - 1 - h;
+    const int y0 = Most(cy0 + lo_y, 0);
+    const int y1 = Least(cy1 + hi_y, context.height - 1);
+    const int first_word = Most(cx0 + lo_x, 0) / 64 + 1;
+    const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
+    const int n = last_word - first_word + 1;
+    const int inside = context.stride - 64 * (last_word - 1);
+    const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
+    const auto pitch = static_cast<size_t>(words);
+    // Words first_word - 1 .. last_word + 1 of a row hold all its centre bits; rows off the
+    // centres' rows read as zero.
+    const uint64_t* const base = mask + (first_word - 1);
+    const uint64_t zero[kDilationWords + 2] = {};
+    const auto row_of = [&](int y) -> const uint64_t* {
+        return y >= cy0 && y <= cy1 ? base + static_cast<size_t>(y) * pitch : zero;
+    };
+    uint64_t block[kDilationRows][kDilationWords];
+    CoveredBox painted = {context.stride, context.height, -1, -1};
+    uint8_t* pixels = CurrentSlot(context).pixels;
+    for (int top = y0; top <= y1; top += kDilationRows) {
+        const int block_rows = Least(kDilationRows, y1 - top + 1);
+        for (int b = 0; b < block_rows; ++b) {
+            const int y = top + b;
+            // The centre rows whose pen rows reach row y, a pen row at dy from the centre being
+            // that of the centre row y - dy: the cut rows at dy = -1 and hi_y (pens 3 and 4),
+            // the full rows at dy = 0 and 1 (pen 3 has only the first).
+            const uint64_t* cut_a = Pen == 2 ? zero : row_of(y + 1);
+            const uint64_t* cut_b = Pen == 2 ? zero : row_of(y - hi_y);
+            const uint64_t* full_a = row_of(y);
+            const uint64_t* full_b = Pen == 3 ? zero : row_of(y - 1);
+            uint64_t* out = block[b];
+            uint64_t p0 = cut_a[0] | cut_b[0], p1 = full_a[0] | full_b[0];
+            uint64_t c0 = cut_a[1] | cut_b[1], c1 = full_a[1] | full_b[1];
+            for (int j = 1; j <= n; ++j) {
+                const uint64_t n0 = cut_a[j + 1] | cut_b[j + 1];
+                const uint64_t n1 = full_a[j + 1] | full_b[j + 1];
+                out[j - 1] = CoveredWord<Pen>(p0, c0, p1, c1, n1);
+                p0 = c0;
+                c0 = n0;
+                p1 = c1;
+                c1 = n1;
+            }
+        }
+        PaintCoveredRows(pixels, context.stride, top, block_rows, 64 * (first_word - 1), &block[0][0],
+                         kDilationWords, n, edge, colour, context.bits_per_pixel, track ? &painted : nullptr);
+    }
+    if (painted.bottom >= 0) {
+        GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
+        GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
+    }
+    std::memset(mask + static_cast<size_t>(cy0) * pitch, 0,
+                static_cast<size_t>(cy1 - cy0 + 1) * pitch * sizeof(uint64_t));
+}
+
+// Whether the points are many enough for the rows and words their box spans that dilating their
+// centres (about a few instructions for each word of each row) costs less than stamping them
+// run by run (about twenty for each pen row of each run, and a few for each point). The box is found from the moved
+// points eight coordinates at a time, and clipped to the surface.
+bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen) {
+    typedef int16_t Coordinates __attribute__((vector_size(16)));
+    typedef uint16_t Unsigned __attribute__((vector_size(16)));
+    const auto off = static_cast<uint16_t>(offset);
+    const Unsigned by = {off, off, off, off, off, off, off, off};
+    Coordinates least = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
+    Coordinates most = -least - 1;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Unsigned packed;
+        std::memcpy(&packed, points + i, sizeof packed);
+        const auto v = (Coordinates)(packed + by);
+        least = v < least ? v : least;
+        most = v > most ? v : most;
+    }
+    int x0 = INT16_MAX, y0 = INT16_MAX, x1 = INT16_MIN, y1 = INT16_MIN;
+    for (int k = 0; k < 8; k += 2) {
+        x0 = Least(x0, least[k]);
+        y0 = Least(y0, least[k + 1]);
+        x1 = Most(x1, most[k]);
+        y1 = Most(y1, most[k + 1]);
+    }
+    for (; i < count; ++i) {
+        const int x = Moved(points[i].x, static_cast<unsigned>(offset));
+        const int y = Moved(points[i].y, static_cast<unsigned>(offset));
+        x0 = Least(x0, x);
+        y0 = Least(y0, y);
+        x1 = Most(x1, x);
+        y1 = Most(y1, y);
+    }
+    x0 = Most(x0, -16);
+    y0 = Most(y0, -16);
+    x1 = Least(x1, context.stride + 16);
+    y1 = Least(y1, context.height + 16);
+    if (x1 < x0 || y1 < y0) return false;
+    // Runs of points along a row or a column stamp as one; a list's runs are at most about four
+    // for each row or column of the narrower side of its box (a straight line has one).
+    const int64_t rows = y1 - y0 + pen;
+    const int64_t words = (x1 - x0 + pen) / 64 + 2;
+    const int64_t runs = Least(count, 4 * (Least(x1 - x0, y1 - y0) + 1));
+    return rows * (16 * words + 48) <= runs * 20 * pen + static_cast<int64_t>(count) * 12;
+}
+
+// The same pixels as StampByCoverage for pens 2 to 4, found the other way round: each stamp's
+// centre sets one bit of the coverage mask (a point costs a bit, a repeated one nothing), then
+// PaintDilated spreads the bits row by row. Centres on rows off the surface whose stamps reach
+// into it are stamped row by row; every stamp paints the same colour, so the order does not
+// matter. Returns false, painting nothing, for lists whose points are few for the rows and words
+// they span (DenseEnough), which StampByCoverage stamps for less, on surfaces wider than
+// kDilationWords words, and where StampByCoverage would return false.
+// Kept out of line, so that the painter around it compiles as it would without it.
+template <int Pen>
+[[gnu::noinline]] bool StampByDilation(RenderContext& context, const PenRows& rows, const Point* points, int count,
+                     int offset, int colour, bool track, Point& min, Point& max) {
+    // Short lists gain too little to pay for finding their box.
+    if (count < kDilationPoints || context.stride <= 0 || context.height <= 0) return false;
+    if (context.stride > 64 * (kDilationWords - 1) || context.height > 32768 - 16) return false;
+    const int words = (context.stride + 65) / 64 + 2;
+    const size_t cells = static_cast<size_t>(words) * static_cast<size_t>(context.height);
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if (buffers.coverage_words < cells) return false;
+    uint64_t* const mask = buffers.coverage;
+    const auto pitch = static_cast<size_t>(words);
+    const int lo_x = rows.x0[rows.plateau];
+    const int hi_x = rows.x1[rows.plateau];
+    const int lo_y = rows.dy[0];
+    const int hi_y = rows.dy[rows.count - 1];
+    const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
+                         static_cast<unsigned>(context.stride + hi_x - lo_x),
+                         static_cast<unsigned>(context.height + hi_y - lo_y)};
+    const unsigned shift = static_cast<unsigned>(offset);
+    const auto height = static_cast<unsigned>(context.height);
+    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres set
+    if (!DenseEnough(context, points, count, offset, Pen)) return false;
+    int off = 0;  // kept centres on rows off the surface
+    for (int i = 0; i < count; ++i) {
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
+        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range ||
+            static_cast<unsigned>(cy) + reach.hi_y >= reach.y_range) {
+            continue;
+        }
+        if (static_cast<unsigned>(cy) >= height) {
+            ++off;
+            continue;
+        }
+        // Columns start at -64, and a kept centre lies at most 8 columns off the surface.
+        const auto bit = static_cast<unsigned>(cx + 64);
+        mask[static_cast<size_t>(cy) * pitch + bit / 64] |= uint64_t{1} << (bit % 64);
+        cx0 = Least(cx0, cx);
+        cx1 = Most(cx1, cx);
+        cy0 = Least(cy0, cy);
+        cy1 = Most(cy1, cy);
+    }
+    if (cx1 >= cx0) PaintDilated<Pen>(context, mask, words, cx0, cx1, cy0, cy1, colour, track, min, max);
+    for (int i = 0; off > 0 && i < count; ++i) {
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
+        if (!Kept(reach, cx, cy) || static_cast<unsigned>(cy) < height) continue;
+        StampByRows(context, rows, {static_cast<int16_t>(cx), static_cast<int16_t>(cy)}, Pen, colour, track,
+                    min, max);
+        --off;
+    }
+    return true;
+}
+
 // What StampWork needs of a stamp's place: the sums that move a point to its stamp's last
 // column and first row, the pen's width, and the surface. Unsigned: the sums wrap, and none of
 // the values met here comes near the wrap.
@@ -460,8 +660,14 @@ void PaintPointList(DecoderState& state, const PointListPaint& paint) {
         state.pens_made[pen] = 1;
     }
     const PenRows& rows = state.pens[by_pixels ? 0 : pen];
+    bool stamped = false;
+    if (!by_pixels && pen >= 2 && pen <= 4) {
+        stamped = pen == 2   ? StampByDilation<2>(context, rows, points, count, offset, colour, track, min, max)
+                  : pen == 3 ? StampByDilation<3>(context, rows, points, count, offset, colour, track, min, max)
+                             : StampByDilation<4>(context, rows, points, count, offset, colour, track, min, max);
+    }
     if (!by_pixels &&
-        StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        (stamped || StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max))) {
         count = 0;
     }
     if (!by_pixels && pen == 1) {
