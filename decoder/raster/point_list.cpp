@@ -295,40 +295,36 @@ constexpr int kDilationWords = 16;
 // The fewest points a dilation paints.
 constexpr int kDilationPoints = 48;
 
-// Word k of a row's covered pixels for a pen of width Pen from 2 to 4, from the centre bits of the
-// rows a pen row away: n0 and n1 are words k + 1 of the centre rows ORed by pen run (the cut rows,
-// the full rows), p0 and p1 words k - 1, c0 and c1 words k. Bit i of a word is pixel i.
-//   Pen 2: every row is the run 0 .. 1.
-//   Pen 3: the cut rows are the run 0 .. 0, the full row -1 .. 1.
-//   Pen 4: the cut rows are 0 .. 1, the full rows -1 .. 2.
-template <int Pen>
-[[gnu::always_inline]] inline uint64_t CoveredWord(uint64_t p0, uint64_t c0, uint64_t p1, uint64_t c1,
-                                                   uint64_t n1) {
-    if (Pen == 2) return c1 | c1 << 1 | p1 >> 63;
-    if (Pen == 3) return c0 | c1 | c1 << 1 | p1 >> 63 | c1 >> 1 | n1 << 63;
-    (void)p0;
-    return c0 | c0 << 1 | p0 >> 63 | c1 | c1 << 1 | p1 >> 63 | c1 << 2 | p1 >> 62 | c1 >> 1 | n1 << 63;
+// Word k of the pixels a pen row's run from column Start to End (Start <= 0 <= End, at most 8
+// columns either way) covers about the set bits of a row: p, c and n are the row's words k - 1,
+// k and k + 1; bit i of a word is pixel i.
+template <int Start, int End>
+[[gnu::always_inline]] inline uint64_t Spread(uint64_t p, uint64_t c, uint64_t n) {
+    uint64_t v = c;
+    for (int s = 1; s <= End; ++s) v |= c << s | p >> (64 - s);
+    for (int s = 1; s <= -Start; ++s) v |= c >> s | n << (64 - s);
+    return v;
 }
 
 // Paints the stamps of the centre bits the mask holds in the box (cx0 .. cx1, cy0 .. cy1, rows on
-// the surface) with a pen of width Pen from 2 to 4, and clears the centre rows: each surface
+// the surface) with a pen of width Pen from 2 to 7, and clears the centre rows: each surface
 // row's covered pixels are the centre bits of the rows a pen row away, spread along the row by
-// that pen row's run. A row costs a few word operations for each of its words, however many
-// points lie near it.
+// that pen row's run. The pen's rows are the full ones and, from pen 3 on, the cut first and last
+// rows (their runs one column shorter at either end) and, from pen 6 on, the cut second and last
+// but one (the first and last then two shorter); the rows of each run are ORed first. A row
+// costs a few word operations for each of its words, however many points lie near it.
 template <int Pen>
 void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, int cx1, int cy0, int cy1,
                   int colour, bool track, Point& min, Point& max) {
-    // The pen's rows run from lo_y to hi_y about the centre; cut rows are the first and the last
-    // (pens 3 and 4), the others full.
     constexpr int h = (Pen - 1) / 2;
     constexpr int lo_y = -h;
     constexpr int hi_y = Pen - 1 - h;
-    constexpr int lo_x = Pen == 2 ? 0 : -1;
-    constexpr int hi_x = Pen - 1 - h;
+    constexpr int cuts = Pen >= 6 ? 2 : Pen >= 3 ? 1 : 0;  // cut rows at either end
+    constexpr int full = Pen - 2 * cuts;                   // full rows, the middle ones
     const int y0 = Most(cy0 + lo_y, 0);
     const int y1 = Least(cy1 + hi_y, context.height - 1);
-    const int first_word = Most(cx0 + lo_x, 0) / 64 + 1;
-    const int last_word = Least(cx1 + hi_x, context.stride - 1) / 64 + 1;
+    const int first_word = Most(cx0 - h, 0) / 64 + 1;
+    const int last_word = Least(cx1 + hi_y, context.stride - 1) / 64 + 1;
     const int n = last_word - first_word + 1;
     const int inside = context.stride - 64 * (last_word - 1);
     const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
@@ -337,8 +333,10 @@ void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, in
     // centres' rows read as zero.
     const uint64_t* const base = mask + (first_word - 1);
     const uint64_t zero[kDilationWords + 2] = {};
-    const auto row_of = [&](int y) -> const uint64_t* {
-        return y >= cy0 && y <= cy1 ? base + static_cast<size_t>(y) * pitch : zero;
+    // The centre row whose pen row r (counted from the top) reaches row y: y - (r - h).
+    const auto row_of = [&](int y, int r) -> const uint64_t* {
+        const int from = y - (r - h);
+        return from >= cy0 && from <= cy1 ? base + static_cast<size_t>(from) * pitch : zero;
     };
     uint64_t block[kDilationRows][kDilationWords];
     CoveredBox painted = {context.stride, context.height, -1, -1};
@@ -347,20 +345,34 @@ void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, in
         const int block_rows = Least(kDilationRows, y1 - top + 1);
         for (int b = 0; b < block_rows; ++b) {
             const int y = top + b;
-            // The centre rows whose pen rows reach row y, a pen row at dy from the centre being
-            // that of the centre row y - dy: the cut rows at dy = -1 and hi_y (pens 3 and 4),
-            // the full rows at dy = 0 and 1 (pen 3 has only the first).
-            const uint64_t* cut_a = Pen == 2 ? zero : row_of(y + 1);
-            const uint64_t* cut_b = Pen == 2 ? zero : row_of(y - hi_y);
-            const uint64_t* full_a = row_of(y);
-            const uint64_t* full_b = Pen == 3 ? zero : row_of(y - 1);
+            // Run class 0 is the full rows, class 1 the first cut pair, class 2 the second.
+            const uint64_t* full_rows[full];
+            for (int r = 0; r < full; ++r) full_rows[r] = row_of(y, cuts + r);
+            const uint64_t* cut_rows[2][2] = {{zero, zero}, {zero, zero}};
+            for (int c = 0; c < cuts; ++c) {
+                cut_rows[c][0] = row_of(y, c);
+                cut_rows[c][1] = row_of(y, Pen - 1 - c);
+            }
+            const auto gather = [&](int j, uint64_t& f, uint64_t& c0, uint64_t& c1) {
+                f = full_rows[0][j];
+                for (int r = 1; r < full; ++r) f |= full_rows[r][j];
+                c0 = cut_rows[0][0][j] | cut_rows[0][1][j];
+                c1 = cut_rows[1][0][j] | cut_rows[1][1][j];
+            };
+            uint64_t pf, p0, p1, cf, c0, c1;
+            gather(0, pf, p0, p1);
+            gather(1, cf, c0, c1);
             uint64_t* out = block[b];
-            uint64_t p0 = cut_a[0] | cut_b[0], p1 = full_a[0] | full_b[0];
-            uint64_t c0 = cut_a[1] | cut_b[1], c1 = full_a[1] | full_b[1];
             for (int j = 1; j <= n; ++j) {
-                const uint64_t n0 = cut_a[j + 1] | cut_b[j + 1];
-                const uint64_t n1 = full_a[j + 1] | full_b[j + 1];
-                out[j - 1] = CoveredWord<Pen>(p0, c0, p1, c1, n1);
+                uint64_t nf, n0, n1;
+                gather(j + 1, nf, n0, n1);
+                uint64_t word = Spread<-h, Pen - 1 - h>(pf, cf, nf);
+                // Cut pair c (c = 0 the outermost) loses cuts - c columns at either end.
+                if constexpr (cuts >= 1) word |= Spread<-h + cuts, Pen - 1 - h - cuts>(p0, c0, n0);
+                if constexpr (cuts >= 2) word |= Spread<-h + 1, Pen - 2 - h>(p1, c1, n1);
+                out[j - 1] = word;
+                pf = cf;
+                cf = nf;
                 p0 = c0;
                 c0 = n0;
                 p1 = c1;
@@ -425,13 +437,13 @@ bool DenseEnough(const RenderContext& context, const Point* points, int count, i
     return rows * (16 * words + 48) <= runs * 20 * pen + static_cast<int64_t>(count) * 12;
 }
 
-// The same pixels as StampByCoverage for pens 2 to 4, found the other way round: each stamp's
-// centre sets one bit of the coverage mask (a point costs a bit, a repeated one nothing), then
-// PaintDilated spreads the bits row by row. Centres on rows off the surface whose stamps reach
-// into it are stamped row by row; every stamp paints the same colour, so the order does not
-// matter. Returns false, painting nothing, for lists whose points are few for the rows and words
-// they span (DenseEnough), which StampByCoverage stamps for less, on surfaces wider than
-// kDilationWords words, and where StampByCoverage would return false.
+// The same pixels as StampByCoverage for pens 2 to 7 (the painter uses it for 2 to 4), found
+// the other way round: each stamp's centre sets one bit of the coverage mask (a point costs a
+// bit, a repeated one nothing), then PaintDilated spreads the bits row by row. Centres on rows
+// off the surface whose stamps reach into it are stamped row by row; every stamp paints the same
+// colour, so the order does not matter. Returns false, painting nothing, for lists whose points
+// are few for the rows and words they span (DenseEnough), which StampByCoverage stamps for less,
+// on surfaces wider than kDilationWords words, and where StampByCoverage would return false.
 // Kept out of line, so that the painter around it compiles as it would without it.
 template <int Pen>
 [[gnu::noinline]] bool StampByDilation(RenderContext& context, const PenRows& rows, const Point* points, int count,
@@ -661,10 +673,15 @@ void PaintPointList(DecoderState& state, const PointListPaint& paint) {
     }
     const PenRows& rows = state.pens[by_pixels ? 0 : pen];
     bool stamped = false;
-    if (!by_pixels && pen >= 2 && pen <= 4) {
-        stamped = pen == 2   ? StampByDilation<2>(context, rows, points, count, offset, colour, track, min, max)
-                  : pen == 3 ? StampByDilation<3>(context, rows, points, count, offset, colour, track, min, max)
-                             : StampByDilation<4>(context, rows, points, count, offset, colour, track, min, max);
+    if (!by_pixels) {
+        switch (pen) {
+        case 2: stamped = StampByDilation<2>(context, rows, points, count, offset, colour, track, min, max); break;
+        case 3: stamped = StampByDilation<3>(context, rows, points, count, offset, colour, track, min, max); break;
+        case 4: stamped = StampByDilation<4>(context, rows, points, count, offset, colour, track, min, max); break;
+        // Wider pens gain less from it: more of their lists are straight, which run by run is
+        // cheaper than the three runs a dilated row spreads.
+        default: break;
+        }
     }
     if (!by_pixels &&
         (stamped || StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max))) {

@@ -146,10 +146,11 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
 }
 
 // Circles traced as the ellipse tracer traces them, a step of each quadrant in turn, with the
-// joints repeated: long lists in a box they fill densely, which pens 2 to 4 paint by dilating
-// their centres. Centred on the surface, past each edge and corner (rows off the surface whose
-// stamps reach into it), on surfaces one to several mask words wide, at every depth, in and out
-// of the shadow pass, tracked or not: the pixels, dirty rectangle and style are the stamps'.
+// joints repeated, and clouds of as many points scattered over their box: long lists in a box
+// they fill densely, which pens 2 to 4 paint by dilating their centres (wider ones as before).
+// Centred on the surface, past each edge and corner (rows off the surface whose stamps reach into
+// it), on surfaces one to several mask words wide, at every depth, in and out of the shadow pass,
+// tracked or not: the pixels, dirty rectangle and style are the stamps'.
 TEST(DrawPointList, DenseCurvedListsMatchTheStampsOneByOne) {
     std::mt19937 random(20261231);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -174,16 +175,23 @@ TEST(DrawPointList, DenseCurvedListsMatchTheStampsOneByOne) {
     };
     const int strides[] = {64, 136, 320, 1024};
     const int depths[] = {1, 2, 6};
-    for (int round = 0; round < 240; ++round) {
-        const int stride = strides[round % 4];
+    // Every pen at every depth on every surface width, ten times over.
+    for (int round = 0; round < 720; ++round) {
+        const int pen = 2 + round % 6;
+        const int depth = depths[round / 6 % 3];
+        const int stride = strides[round / 18 % 4];
         const int height = uniform(24, 120);
-        const int depth = depths[round % 3];
-        const int pen = 2 + round % 3;
         const int r = uniform(8, 60);
         // Inside, or across one or two edges: the centre up to r beyond each side.
         const int cx = uniform(-r, stride + r);
         const int cy = uniform(-r, height + r);
-        const std::vector<Point> points = circle(cx, cy, r);
+        // Or a cloud of points scattered over the circle's box, where every stamp's edges show.
+        std::vector<Point> points = circle(cx, cy, r);
+        if (round % 2 == 1) {
+            for (Point& p : points) {
+                p = {static_cast<int16_t>(cx + uniform(-r, r)), static_cast<int16_t>(cy + uniform(-r, r))};
+            }
+        }
         ElementStyle style = {};
         style.width_class = 1;
         style.colour = uniform(0, 63);
