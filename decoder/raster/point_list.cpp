@@ -448,7 +448,6 @@ bool DenseEnough(const RenderContext& context, const Point* points, int count, i
 template <int Pen>
 [[gnu::noinline]] bool StampByDilation(RenderContext& context, const PenRows& rows, const Point* points, int count,
                      int offset, int colour, bool track, Point& min, Point& max) {
-    // Short lists gain too little to pay for finding their box.
     if (count < kDilationPoints || context.stride <= 0 || context.height <= 0) return false;
     if (context.stride > 64 * (kDilationWords - 1) || context.height > 32768 - 16) return false;
     const int words = (context.stride + 65) / 64 + 2;
@@ -673,7 +672,8 @@ void PaintPointList(DecoderState& state, const PointListPaint& paint) {
     }
     const PenRows& rows = state.pens[by_pixels ? 0 : pen];
     bool stamped = false;
-    if (!by_pixels) {
+    // Short lists go on at once: they gain too little from a dilation to pay for finding their box.
+    if (!by_pixels && count >= kDilationPoints) {
         switch (pen) {
         case 2: stamped = StampByDilation<2>(context, rows, points, count, offset, colour, track, min, max); break;
         case 3: stamped = StampByDilation<3>(context, rows, points, count, offset, colour, track, min, max); break;
