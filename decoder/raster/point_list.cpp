@@ -288,8 +288,9 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     return true;
 }
 
-// The rows of the surface a dilation paints at once, handed to the row painter together.
-constexpr int kDilationRows = 32;
+// The rows of the surface a dilation paints at once, handed to the row painter together: their
+// words are a kilobyte of stack, little enough for the small stacks of WebAssembly threads.
+constexpr int kDilationRows = 8;
 // The widest run of mask words a dilation paints.
 constexpr int kDilationWords = 16;
 // The fewest points a dilation paints.
