@@ -129,18 +129,21 @@ template <int Depth, bool Track>
 void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows, const uint64_t* bits, int pitch,
                       int words, uint64_t last_mask, uint64_t pattern, const std::array<uint64_t, 256>& masks,
                       CoveredBox& box) {
+    // The box is kept in locals and chosen without branches: which words are covered follows
+    // the drawing, not a pattern a branch could learn.
+    int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
     for (int r = 0; r < rows; ++r, line += line_bytes, bits += pitch) {
         for (int k = 0; k < words; ++k) {
             uint64_t m = bits[k];
             if (k == words - 1) m &= last_mask;
             if (m == 0) continue;
             if (Track) {
-                const int left = 64 * k + __builtin_ctzll(m);
-                const int right = 64 * k + 63 - __builtin_clzll(m);
-                if (left < box.left) box.left = left;
-                if (right > box.right) box.right = right;
-                if (y + r < box.top) box.top = y + r;
-                box.bottom = y + r;
+                const int l = 64 * k + __builtin_ctzll(m);
+                const int h = 64 * k + 63 - __builtin_clzll(m);
+                left = l < left ? l : left;
+                right = h > right ? h : right;
+                top = y + r < top ? y + r : top;
+                bottom = y + r;
             }
             if (Depth == 0) continue;
             uint8_t* chunks = line + static_cast<std::ptrdiff_t>(8 * Depth) * k;
@@ -159,6 +162,7 @@ void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows, const 
             } while (m != 0);
         }
     }
+    box = {left, top, right, bottom};
 }
 
 template <int Depth>

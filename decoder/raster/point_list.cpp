@@ -288,6 +288,218 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     return true;
 }
 
+// The rows of the surface a dilation paints at once, handed to the row painter together: their
+// words are a kilobyte of stack, little enough for the small stacks of WebAssembly threads.
+constexpr int kDilationRows = 8;
+// The widest run of mask words a dilation paints.
+constexpr int kDilationWords = 16;
+// The fewest points a dilation paints.
+constexpr int kDilationPoints = 48;
+
+// Word k of the pixels a pen row's run from column Start to End (Start <= 0 <= End, at most 8
+// columns either way) covers about the set bits of a row: p, c and n are the row's words k - 1,
+// k and k + 1; bit i of a word is pixel i.
+template <int Start, int End>
+[[gnu::always_inline]] inline uint64_t Spread(uint64_t p, uint64_t c, uint64_t n) {
+    uint64_t v = c;
+    for (int s = 1; s <= End; ++s) v |= c << s | p >> (64 - s);
+    for (int s = 1; s <= -Start; ++s) v |= c >> s | n << (64 - s);
+    return v;
+}
+
+// Paints the stamps of the centre bits the mask holds in the box (cx0 .. cx1, cy0 .. cy1, rows on
+// the surface) with a pen of width Pen from 2 to 7, and clears the centre rows: each surface
+// row's covered pixels are the centre bits of the rows a pen row away, spread along the row by
+// that pen row's run. The pen's rows are the full ones and, from pen 3 on, the cut first and last
+// rows (their runs one column shorter at either end) and, from pen 6 on, the cut second and last
+// but one (the first and last then two shorter); the rows of each run are ORed first. A row
+// costs a few word operations for each of its words, however many points lie near it.
+template <int Pen>
+void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, int cx1, int cy0, int cy1,
+                  int colour, bool track, Point& min, Point& max) {
+    constexpr int h = (Pen - 1) / 2;
+    constexpr int lo_y = -h;
+    constexpr int hi_y = Pen - 1 - h;
+    constexpr int cuts = Pen >= 6 ? 2 : Pen >= 3 ? 1 : 0;  // cut rows at either end
+    constexpr int full = Pen - 2 * cuts;                   // full rows, the middle ones
+    const int y0 = Most(cy0 + lo_y, 0);
+    const int y1 = Least(cy1 + hi_y, context.height - 1);
+    const int first_word = Most(cx0 - h, 0) / 64 + 1;
+    const int last_word = Least(cx1 + hi_y, context.stride - 1) / 64 + 1;
+    const int n = last_word - first_word + 1;
+    const int inside = context.stride - 64 * (last_word - 1);
+    const uint64_t edge = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
+    const auto pitch = static_cast<size_t>(words);
+    // Words first_word - 1 .. last_word + 1 of a row hold all its centre bits; rows off the
+    // centres' rows read as zero.
+    const uint64_t* const base = mask + (first_word - 1);
+    const uint64_t zero[kDilationWords + 2] = {};
+    // The centre row whose pen row r (counted from the top) reaches row y: y - (r - h).
+    const auto row_of = [&](int y, int r) -> const uint64_t* {
+        const int from = y - (r - h);
+        return from >= cy0 && from <= cy1 ? base + static_cast<size_t>(from) * pitch : zero;
+    };
+    uint64_t block[kDilationRows][kDilationWords];
+    CoveredBox painted = {context.stride, context.height, -1, -1};
+    uint8_t* pixels = CurrentSlot(context).pixels;
+    for (int top = y0; top <= y1; top += kDilationRows) {
+        const int block_rows = Least(kDilationRows, y1 - top + 1);
+        for (int b = 0; b < block_rows; ++b) {
+            const int y = top + b;
+            // Run class 0 is the full rows, class 1 the first cut pair, class 2 the second.
+            const uint64_t* full_rows[full];
+            for (int r = 0; r < full; ++r) full_rows[r] = row_of(y, cuts + r);
+            const uint64_t* cut_rows[2][2] = {{zero, zero}, {zero, zero}};
+            for (int c = 0; c < cuts; ++c) {
+                cut_rows[c][0] = row_of(y, c);
+                cut_rows[c][1] = row_of(y, Pen - 1 - c);
+            }
+            const auto gather = [&](int j, uint64_t& f, uint64_t& c0, uint64_t& c1) {
+                f = full_rows[0][j];
+                for (int r = 1; r < full; ++r) f |= full_rows[r][j];
+                c0 = cut_rows[0][0][j] | cut_rows[0][1][j];
+                c1 = cut_rows[1][0][j] | cut_rows[1][1][j];
+            };
+            uint64_t pf, p0, p1, cf, c0, c1;
+            gather(0, pf, p0, p1);
+            gather(1, cf, c0, c1);
+            uint64_t* out = block[b];
+            for (int j = 1; j <= n; ++j) {
+                uint64_t nf, n0, n1;
+                gather(j + 1, nf, n0, n1);
+                uint64_t word = Spread<-h, Pen - 1 - h>(pf, cf, nf);
+                // Cut pair c (c = 0 the outermost) loses cuts - c columns at either end.
+                if constexpr (cuts >= 1) word |= Spread<-h + cuts, Pen - 1 - h - cuts>(p0, c0, n0);
+                if constexpr (cuts >= 2) word |= Spread<-h + 1, Pen - 2 - h>(p1, c1, n1);
+                out[j - 1] = word;
+                pf = cf;
+                cf = nf;
+                p0 = c0;
+                c0 = n0;
+                p1 = c1;
+                c1 = n1;
+            }
+        }
+        PaintCoveredRows(pixels, context.stride, top, block_rows, 64 * (first_word - 1), &block[0][0],
+                         kDilationWords, n, edge, colour, context.bits_per_pixel, track ? &painted : nullptr);
+    }
+    if (painted.bottom >= 0) {
+        GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
+        GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
+    }
+    std::memset(mask + static_cast<size_t>(cy0) * pitch, 0,
+                static_cast<size_t>(cy1 - cy0 + 1) * pitch * sizeof(uint64_t));
+}
+
+// Whether the points are many enough for the rows and words their box spans that dilating their
+// centres (about a few instructions for each word of each row) costs less than stamping them
+// run by run (about twenty for each pen row of each run, and a few for each point). The box is found from the moved
+// points eight coordinates at a time, and clipped to the surface.
+bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen) {
+    typedef int16_t Coordinates __attribute__((vector_size(16)));
+    typedef uint16_t Unsigned __attribute__((vector_size(16)));
+    const auto off = static_cast<uint16_t>(offset);
+    const Unsigned by = {off, off, off, off, off, off, off, off};
+    Coordinates least = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
+    Coordinates most = -least - 1;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Unsigned packed;
+        std::memcpy(&packed, points + i, sizeof packed);
+        const auto v = (Coordinates)(packed + by);
+        least = v < least ? v : least;
+        most = v > most ? v : most;
+    }
+    int x0 = INT16_MAX, y0 = INT16_MAX, x1 = INT16_MIN, y1 = INT16_MIN;
+    for (int k = 0; k < 8; k += 2) {
+        x0 = Least(x0, least[k]);
+        y0 = Least(y0, least[k + 1]);
+        x1 = Most(x1, most[k]);
+        y1 = Most(y1, most[k + 1]);
+    }
+    for (; i < count; ++i) {
+        const int x = Moved(points[i].x, static_cast<unsigned>(offset));
+        const int y = Moved(points[i].y, static_cast<unsigned>(offset));
+        x0 = Least(x0, x);
+        y0 = Least(y0, y);
+        x1 = Most(x1, x);
+        y1 = Most(y1, y);
+    }
+    x0 = Most(x0, -16);
+    y0 = Most(y0, -16);
+    x1 = Least(x1, context.stride + 16);
+    y1 = Least(y1, context.height + 16);
+    if (x1 < x0 || y1 < y0) return false;
+    // Runs of points along a row or a column stamp as one; a list's runs are at most about four
+    // for each row or column of the narrower side of its box (a straight line has one).
+    const int64_t rows = y1 - y0 + pen;
+    const int64_t words = (x1 - x0 + pen) / 64 + 2;
+    const int64_t runs = Least(count, 4 * (Least(x1 - x0, y1 - y0) + 1));
+    return rows * (16 * words + 48) <= runs * 20 * pen + static_cast<int64_t>(count) * 12;
+}
+
+// The same pixels as StampByCoverage for pens 2 to 7 (the painter uses it for 2 to 4), found
+// the other way round: each stamp's centre sets one bit of the coverage mask (a point costs a
+// bit, a repeated one nothing), then PaintDilated spreads the bits row by row. Centres on rows
+// off the surface whose stamps reach into it are stamped row by row; every stamp paints the same
+// colour, so the order does not matter. Returns false, painting nothing, for lists whose points
+// are few for the rows and words they span (DenseEnough), which StampByCoverage stamps for less,
+// on surfaces wider than kDilationWords words, and where StampByCoverage would return false.
+// Kept out of line, so that the painter around it compiles as it would without it.
+template <int Pen>
+[[gnu::noinline]] bool StampByDilation(RenderContext& context, const PenRows& rows, const Point* points, int count,
+                     int offset, int colour, bool track, Point& min, Point& max) {
+    if (count < kDilationPoints || context.stride <= 0 || context.height <= 0) return false;
+    if (context.stride > 64 * (kDilationWords - 1) || context.height > 32768 - 16) return false;
+    const int words = (context.stride + 65) / 64 + 2;
+    const size_t cells = static_cast<size_t>(words) * static_cast<size_t>(context.height);
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if (buffers.coverage_words < cells) return false;
+    uint64_t* const mask = buffers.coverage;
+    const auto pitch = static_cast<size_t>(words);
+    const int lo_x = rows.x0[rows.plateau];
+    const int hi_x = rows.x1[rows.plateau];
+    const int lo_y = rows.dy[0];
+    const int hi_y = rows.dy[rows.count - 1];
+    const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
+                         static_cast<unsigned>(context.stride + hi_x - lo_x),
+                         static_cast<unsigned>(context.height + hi_y - lo_y)};
+    const unsigned shift = static_cast<unsigned>(offset);
+    const auto height = static_cast<unsigned>(context.height);
+    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres set
+    if (!DenseEnough(context, points, count, offset, Pen)) return false;
+    int off = 0;  // kept centres on rows off the surface
+    for (int i = 0; i < count; ++i) {
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
+        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range ||
+            static_cast<unsigned>(cy) + reach.hi_y >= reach.y_range) {
+            continue;
+        }
+        if (static_cast<unsigned>(cy) >= height) {
+            ++off;
+            continue;
+        }
+        // Columns start at -64, and a kept centre lies at most 8 columns off the surface.
+        const auto bit = static_cast<unsigned>(cx + 64);
+        mask[static_cast<size_t>(cy) * pitch + bit / 64] |= uint64_t{1} << (bit % 64);
+        cx0 = Least(cx0, cx);
+        cx1 = Most(cx1, cx);
+        cy0 = Least(cy0, cy);
+        cy1 = Most(cy1, cy);
+    }
+    if (cx1 >= cx0) PaintDilated<Pen>(context, mask, words, cx0, cx1, cy0, cy1, colour, track, min, max);
+    for (int i = 0; off > 0 && i < count; ++i) {
+        const int cx = Moved(points[i].x, shift);
+        const int cy = Moved(points[i].y, shift);
+        if (!Kept(reach, cx, cy) || static_cast<unsigned>(cy) < height) continue;
+        StampByRows(context, rows, {static_cast<int16_t>(cx), static_cast<int16_t>(cy)}, Pen, colour, track,
+                    min, max);
+        --off;
+    }
+    return true;
+}
+
 // What StampWork needs of a stamp's place: the sums that move a point to its stamp's last
 // column and first row, the pen's width, and the surface. Unsigned: the sums wrap, and none of
 // the values met here comes near the wrap.
@@ -460,8 +672,20 @@ void PaintPointList(DecoderState& state, const PointListPaint& paint) {
         state.pens_made[pen] = 1;
     }
     const PenRows& rows = state.pens[by_pixels ? 0 : pen];
+    bool stamped = false;
+    // Short lists go on at once: they gain too little from a dilation to pay for finding their box.
+    if (!by_pixels && count >= kDilationPoints) {
+        switch (pen) {
+        case 2: stamped = StampByDilation<2>(context, rows, points, count, offset, colour, track, min, max); break;
+        case 3: stamped = StampByDilation<3>(context, rows, points, count, offset, colour, track, min, max); break;
+        case 4: stamped = StampByDilation<4>(context, rows, points, count, offset, colour, track, min, max); break;
+        // Wider pens gain less from it: more of their lists are straight, which run by run is
+        // cheaper than the three runs a dilated row spreads.
+        default: break;
+        }
+    }
     if (!by_pixels &&
-        StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max)) {
+        (stamped || StampByCoverage(context, rows, points, count, offset, pen, colour, track, min, max))) {
         count = 0;
     }
     if (!by_pixels && pen == 1) {

@@ -145,5 +145,67 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
     }
 }
 
+// Circles traced as the ellipse tracer traces them, a step of each quadrant in turn, with the
+// joints repeated, and clouds of as many points scattered over their box: long lists in a box
+// they fill densely, which pens 2 to 4 paint by dilating their centres (wider ones as before).
+// Centred on the surface, past each edge and corner (rows off the surface whose stamps reach into
+// it), on surfaces one to several mask words wide, at every depth, in and out of the shadow pass,
+// tracked or not: the pixels, dirty rectangle and style are the stamps'.
+TEST(DrawPointList, DenseCurvedListsMatchTheStampsOneByOne) {
+    std::mt19937 random(20261231);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto circle = [](int cx, int cy, int r) {
+        std::vector<Point> points;
+        const auto at = [](int x, int y) { return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}; };
+        int prev = r;
+        for (int k = 1; k <= r; ++k) {
+            // The column of the circle on row k from the centre, and the steps to it.
+            int x = 0;
+            while ((x + 1) * (x + 1) + k * k <= r * r) ++x;
+            const int signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+            for (const auto& s : signs) {
+                for (int c = prev; c != x + (prev > x ? -1 : 1) && c >= 0; c += prev > x ? -1 : 1) {
+                    points.push_back(at(cx + s[0] * c, cy + s[1] * (c == prev ? k - 1 : k)));
+                }
+                points.push_back(at(cx + s[0] * x, cy + s[1] * k));
+            }
+            prev = x;
+        }
+        return points;
+    };
+    const int strides[] = {64, 136, 320, 1024};
+    const int depths[] = {1, 2, 6};
+    // Every pen at every depth on every surface width, ten times over.
+    for (int round = 0; round < 720; ++round) {
+        const int pen = 2 + round % 6;
+        const int depth = depths[round / 6 % 3];
+        const int stride = strides[round / 18 % 4];
+        const int height = uniform(24, 120);
+        const int r = uniform(8, 60);
+        // Inside, or across one or two edges: the centre up to r beyond each side.
+        const int cx = uniform(-r, stride + r);
+        const int cy = uniform(-r, height + r);
+        // Or a cloud of points scattered over the circle's box, where every stamp's edges show.
+        std::vector<Point> points = circle(cx, cy, r);
+        if (round % 2 == 1) {
+            for (Point& p : points) {
+                p = {static_cast<int16_t>(cx + uniform(-r, r)), static_cast<int16_t>(cy + uniform(-r, r))};
+            }
+        }
+        ElementStyle style = {};
+        style.width_class = 1;
+        style.colour = uniform(0, 63);
+        style.fill_colour = uniform(0, 63);
+        style.shadow = static_cast<uint8_t>(uniform(0, 1));
+        const bool shadow_pass = uniform(0, 3) == 0;
+        const bool track = uniform(0, 1) == 1;
+        const Painted fast = Paint(points, stride, height, depth, pen, style, shadow_pass, track, false);
+        const Painted slow = Paint(points, stride, height, depth, pen, style, shadow_pass, track, true);
+        ASSERT_EQ(fast.pixels, slow.pixels) << "round " << round << " pen " << pen << " r " << r;
+        ASSERT_EQ(fast.dirty, slow.dirty) << "round " << round;
+        ASSERT_EQ(fast.colour, slow.colour);
+    }
+}
+
 }  // namespace
 }  // namespace kova
