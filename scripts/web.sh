@@ -23,7 +23,10 @@ done
 export NODE_PATH=/usr/share/nodejs
 mkdir -p "$dir"
 log=$dir/build.log
+# -O2, not Release's -O3: decodes in WebAssembly are as fast (the gallery's decode_timing) and the
+# module is smaller, which keeps the page under 200 KB gzipped.
 if ! { emcmake cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+         "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
          -DKOVA_BUILD_VIEWER=OFF -DKOVA_BUILD_TOOL=OFF -DKOVA_BUILD_BENCHMARKS=OFF \
          -DKOVA_BUILD_TESTS=$tests -DKOVA_WERROR=ON \
          "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" &&
