@@ -1,7 +1,5 @@
 #include "raster/shapes.h"
 
-#include <cstring>
-
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
 #include "raster/pixels.h"
@@ -60,101 +58,6 @@ namespace {
     right = RoundHalfAway((root - t) / r.q);
 }
 
-// The points TraceRowStep stores for a segment of horizontal extent adx given room for all of
-// them, and the work it adds.
-[[gnu::always_inline]] inline int32_t RowStepPoints(int32_t adx) { return adx <= 1 ? 2 : adx + 1; }
-[[gnu::always_inline]] inline uint64_t RowStepWork(int32_t adx) {
-    return adx <= 1 ? kTraceWork + 2 * kTraceStepWork
-                    : kTraceWork + kTraceStepWork * (static_cast<uint64_t>(adx) + 1);
-}
-
-// The points of TraceRowStep with room for all of them, point i at out[Dir * i]; returns their
-// number.
-template <int Dir>
-[[gnu::always_inline]] inline int StoreRowStep(Point a, Point b, Point* out) {
-    const int32_t dx = b.x - a.x;
-    const int32_t adx = dx < 0 ? -dx : dx;
-    if (adx <= 1) {
-        StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
-        StorePoint(out + Dir, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
-        return 2;
-    }
-    const int32_t half = (adx + 1) / 2;
-    const uint32_t sx = dx > 0 ? 1u : ~0u;
-    auto x = static_cast<uint32_t>(a.x);
-    int32_t i = 0;
-    for (; i < half; ++i, x += sx) StorePoint(out + Dir * i, x, static_cast<uint32_t>(a.y));
-    for (; i <= adx; ++i, x += sx) StorePoint(out + Dir * i, x, static_cast<uint32_t>(b.y));
-    return adx + 1;
-}
-
-// The points the row-by-row trace stores, quadrant by quadrant instead of a row of all four at a
-// time, so that each quadrant's points follow one another along the outline and the painter
-// joins them into runs; their work is added to work. Only where the order cannot matter: when
-// the whole outline fits in room (a list cut short keeps the first points of the interleaved
-// order) and no column wraps around the 16-bit coordinates. Then the segments of the upper half
-// are those of the lower half turned about the centre, point for point (each joins the same
-// offsets negated, with the extent, halfway step and direction that follow), so the list holds
-// the same points as the interleaved one, as often, and the work is the same sum. Returns -1,
-// storing what it may, where it does not apply.
-int TraceEllipseByQuadrants(const EllipseRows& r, Point* out, int room, uint64_t& work) {
-    // An offset d keeps the columns cx + d and cx - d within the 16-bit coordinates.
-    const int64_t lo = INT16_MIN - static_cast<int64_t>(r.cx);
-    const int64_t hi = INT16_MAX - static_cast<int64_t>(r.cx);
-    const auto fits = [lo, hi](int32_t d) {
-        const auto v = static_cast<int64_t>(d);
-        return v >= lo && v <= hi && -v >= lo && -v <= hi;
-    };
-    if (!fits(r.x0)) return -1;
-    const auto at = [](int32_t x, int32_t y) {
-        return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    };
-    uint64_t added = 0;
-    double v = r.e;
-    int32_t prev_left = r.x0;
-    int32_t prev_right = r.x0;
-    int32_t prev_row = r.n;
-    // The lower left quadrant goes forward from the start of the list, the lower right one
-    // backward from its end; both are gathered at the start once their sizes are known.
-    int left_count = 0;
-    int right_count = 0;
-    for (int32_t k = r.n - 1; k >= 0; --k) {
-        int32_t left;
-        int32_t right;
-        NextEllipseRowOnce(r, v, left, right);
-        if (!fits(left) || !fits(right)) return -1;
-        const int32_t left_extent = left > prev_left ? left - prev_left : prev_left - left;
-        const int32_t right_extent = right > prev_right ? right - prev_right : prev_right - right;
-        // Counted in 64 bits: an extent may reach 2^17.
-        if (2 * (static_cast<int64_t>(left_count) + right_count + RowStepPoints(left_extent) +
-                 RowStepPoints(right_extent)) > room) {
-            return -1;
-        }
-        added += 2 * (RowStepWork(left_extent) + RowStepWork(right_extent));
-        left_count += StoreRowStep<1>(at(r.cx + prev_left, r.cy + prev_row), at(r.cx + left, r.cy + k),
-                                      out + left_count);
-        right_count += StoreRowStep<-1>(at(r.cx + prev_right, r.cy + prev_row), at(r.cx + right, r.cy + k),
-                                        out + (room - 1 - right_count));
-        prev_left = left;
-        prev_right = right;
-        prev_row = k;
-    }
-    const int half = left_count + right_count;
-    if (right_count > 0) {
-        std::memmove(out + left_count, out + (room - right_count),
-                     static_cast<size_t>(right_count) * sizeof(Point));
-    }
-    // The upper half: each point of the lower half turned about the centre.
-    const auto twice_x = static_cast<uint32_t>(2 * r.cx);
-    const auto twice_y = static_cast<uint32_t>(2 * r.cy);
-    for (int i = 0; i < half; ++i) {
-        StorePoint(out + half + i, twice_x - static_cast<uint32_t>(out[i].x),
-                   twice_y - static_cast<uint32_t>(out[i].y));
-    }
-    work += added;
-    return 2 * half;
-}
-
 // The outline segment by segment, each charged by itself.
 int TraceEllipseBySegments(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out,
                            int room) {
@@ -175,11 +78,6 @@ int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, in
     }
     if (r.n <= 0) return 0;
     uint64_t work = kEllipseRowWork * static_cast<uint64_t>(r.n);
-    const int quadrants = TraceEllipseByQuadrants(r, out, room, work);
-    if (quadrants >= 0) {
-        if (ChargeWorkIfAllFit(context, work)) return quadrants;
-        return TraceEllipseBySegments(context, shape, surface_height, out, room);
-    }
     const auto at = [](int32_t x, int32_t y) {
         return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
     };

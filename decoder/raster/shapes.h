@@ -136,12 +136,7 @@ inline bool DotListHolds(const ShapeRecord& shape, int32_t surface_height) {
 
 // What ForEachEllipseSegment with TraceSolidLine on each segment stores at out (at most room
 // points) and charges, found row by row with one charge for the whole outline where the budget
-// has room for it; returns the number of points stored. Where the whole outline fits in room
-// and its columns lie within the 16-bit coordinates, the same points come quadrant by quadrant,
-// each quadrant's along the outline, instead of the four quadrants' segments row by row by
-// turns: the painter's pixels, dirty rectangle and charges follow from the points and how often
-// each comes, not from their order, and it joins consecutive points into runs. A list cut short
-// at room, or traced segment by segment, keeps the segments' order.
+// has room for it; returns the number of points stored.
 int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, int32_t surface_height, Point* out, int room);
 
 }  // namespace kova

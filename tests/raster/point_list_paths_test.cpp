@@ -242,13 +242,13 @@ DrawnShape DrawShapeOutline(const ShapeRecord& shape, int stride, int height, in
     return drawn;
 }
 
-// Circles and ellipses drawn as shapes: a solid outline, traced quadrant by quadrant where it
-// fits in the list, paints and charges what the straightforward paths paint and charge from the
-// segments' order (dashed and dotted ones, and solid ones cut short at the list's room, keep
-// that order). Small to larger than the list holds (an ellipse of 600 x 500 has over 1024
-// points), turned or not, inside and across every edge and corner, with pens 1 to 16 at every
-// depth, filled or not, in and out of the shadow pass, with a budget that has room for all, for
-// none, or runs out part of the way.
+// Circles and ellipses drawn as shapes: the solid outline traced row by row and painted by the
+// fast painters paints and charges what the straightforward paths (segment by segment, pixel by
+// pixel) paint and charge, and so do dashed and dotted ones. Small to larger than the list holds
+// (an ellipse of 600 x 500 has over 1024 points, cut short at the list's room), turned or not,
+// inside and across every edge and corner, with pens 1 to 16 at every depth, filled or not, in
+// and out of the shadow pass, with a budget that has room for all, for none, or runs out part of
+// the way.
 TEST(DrawPointList, EllipseShapesMatchTheStraightforwardPaths) {
     std::mt19937 random(20261231);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };

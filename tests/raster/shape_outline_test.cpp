@@ -104,13 +104,6 @@ std::vector<Point> SolidEllipseBySegments(const ShapeRecord& shape, int32_t heig
     return out;
 }
 
-std::vector<Point> Sorted(std::vector<Point> points) {
-    std::sort(points.begin(), points.end(), [](Point a, Point b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    return points;
-}
-
 std::vector<Point> SolidEllipse(const ShapeRecord& shape, int32_t height, int room) {
     std::vector<Point> out(static_cast<size_t>(room));
     out.resize(static_cast<size_t>(TraceSolidEllipse(test::SharedContext(), shape, height, out.data(), room)));
@@ -145,9 +138,6 @@ TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
             if (metering == 0) StopFrameWork(*test::SharedContext().state);
             else ChargeWork(test::SharedContext(), kFrameWorkBudget - left);
         };
-        // Whether the whole outline fits in the room, found unmetered with room to spare.
-        StopFrameWork(*test::SharedContext().state);
-        const bool whole = SolidEllipseBySegments(shape, height, room + 1).size() <= static_cast<size_t>(room);
         start();
         const std::vector<Point> expected = SolidEllipseBySegments(shape, height, room);
         const uint64_t expected_charged = FrameWorkCharged(*test::SharedContext().state);
@@ -155,49 +145,11 @@ TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
         start();
         const std::vector<Point> traced = SolidEllipse(shape, height, room);
         const std::string where = "trial " + std::to_string(trial);
-        if (whole && !expected_spent) {
-            // The whole outline, traced and charged in full: the same points as often, in any order.
-            ASSERT_EQ(Sorted(traced), Sorted(expected)) << where;
-        } else {
-            // Cut short by the room or the budget: the first points of the segments' order.
-            ASSERT_EQ(traced, expected) << where;
-        }
+        ASSERT_EQ(traced, expected) << where;
         ASSERT_EQ(FrameWorkCharged(*test::SharedContext().state), expected_charged) << where;
         ASSERT_EQ(FrameWorkSpent(test::SharedContext()), expected_spent) << where;
     }
     StopFrameWork(*test::SharedContext().state);
-}
-
-// A whole outline comes as four runs, one for each quadrant: within a segment each point is a
-// neighbour of the one before, and each segment of a quadrant starts where the one before it
-// ended, so consecutive points are apart (neither the same nor neighbours) only where one
-// quadrant's run joins the next, at most three times. At a room of exactly its points it still
-// does; one point less cuts it, and then the list is the first points of the segments' order.
-TEST(EllipseOutline, AWholeSolidOutlineComesQuadrantByQuadrant) {
-    StopFrameWork(*test::SharedContext().state);
-    const auto apart = [](const std::vector<Point>& points) {
-        int n = 0;
-        for (size_t i = 1; i < points.size(); ++i) {
-            n += std::abs(points[i].x - points[i - 1].x) > 1 || std::abs(points[i].y - points[i - 1].y) > 1;
-        }
-        return n;
-    };
-    for (int size = 0; size <= 200; size += 7) {
-        for (const int turn : {0, 45, 90, 101}) {
-            ShapeRecord shape = ShapeAt(ShapeType::Ellipse, 60, 50);
-            shape.width = static_cast<int16_t>(size);
-            shape.height = static_cast<int16_t>(200 - size);
-            shape.rotation = static_cast<int16_t>(turn);
-            const std::string where = std::to_string(size) + " turned " + std::to_string(turn);
-            const std::vector<Point> segments = SolidEllipseBySegments(shape, 120, ScratchPointCapacity);
-            const int total = static_cast<int>(segments.size());
-            ASSERT_LT(total, ScratchPointCapacity) << where;
-            const std::vector<Point> traced = SolidEllipse(shape, 120, total);
-            EXPECT_EQ(Sorted(traced), Sorted(segments)) << where;
-            EXPECT_LE(apart(traced), 3) << where;
-            EXPECT_EQ(SolidEllipse(shape, 120, total - 1), SolidEllipseBySegments(shape, 120, total - 1)) << where;
-        }
-    }
 }
 
 // Every circle as small as a dot (diameter 0 .. 32: pens of 1 to 16 draw dots of 2 to 32) has an
