@@ -2,11 +2,15 @@
 // paint one position at a time, with the same dirty rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/pixels.h"
 #include "raster/point_list.h"
+#include "raster/shapes.h"
+#include "raster/work_budget.h"
 #include "support/surface.h"
 
 namespace kova {
@@ -204,6 +208,89 @@ TEST(DrawPointList, DenseCurvedListsMatchTheStampsOneByOne) {
         ASSERT_EQ(fast.pixels, slow.pixels) << "round " << round << " pen " << pen << " r " << r;
         ASSERT_EQ(fast.dirty, slow.dirty) << "round " << round;
         ASSERT_EQ(fast.colour, slow.colour);
+    }
+}
+
+// A circle's or ellipse's outline drawn whole: the frame, dirty rectangle, style and charges.
+struct DrawnShape {
+    Painted painted;
+    uint64_t charged;
+    bool spent;
+};
+
+DrawnShape DrawShapeOutline(const ShapeRecord& shape, int stride, int height, int depth, int pen,
+                            const ElementStyle& base, bool shadow_pass, uint64_t budget_left,
+                            bool straightforward) {
+    Surface s(stride, height, depth, 1, 0x5A);
+    s.options.line_width[1] = pen;
+    s.context.shadow_pass = shadow_pass ? 1 : 0;
+    s.context.frames[0].dirty = {-1, 0, 0, 0};
+    ElementStyle style = base;
+    DrawingElement element = {};
+    element.kind = ElementKind::Shape;
+    element.shape = shape;
+    StraightforwardPaths(s.context) = straightforward ? 1 : 0;
+    TrackDirtyRect(s.context) = 1;
+    StartFrameWork(*s.context.state, false);
+    ChargeWork(s.context, kFrameWorkBudget - budget_left);
+    DrawEllipseShape(s.context, element, style);
+    const DrawnShape drawn = {{s.buffers[0], s.context.frames[0].dirty, style.fill_colour, style.colour},
+                              FrameWorkCharged(*s.context.state), FrameWorkSpent(s.context)};
+    StopFrameWork(*s.context.state);
+    TrackDirtyRect(s.context) = 0;
+    StraightforwardPaths(s.context) = 0;
+    return drawn;
+}
+
+// Circles and ellipses drawn as shapes: the solid outline traced row by row and painted by the
+// fast painters paints and charges what the straightforward paths (segment by segment, pixel by
+// pixel) paint and charge, and so do dashed and dotted ones. Small to larger than the list holds
+// (an ellipse of 600 x 500 has over 1024 points, cut short at the list's room), turned or not,
+// inside and across every edge and corner, with pens 1 to 16 at every depth, filled or not, in
+// and out of the shadow pass, with a budget that has room for all, for none, or runs out part of
+// the way.
+TEST(DrawPointList, EllipseShapesMatchTheStraightforwardPaths) {
+    std::mt19937 random(20261231);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int depths[] = {1, 2, 6};
+    for (int round = 0; round < 1500; ++round) {
+        const int stride = 8 * uniform(2, 40);
+        const int height = uniform(8, 240);
+        const int depth = depths[round % 3];
+        const int pen = uniform(1, 16);
+        ShapeRecord shape = {};
+        const bool cut = round % 10 == 0;  // an ellipse wider and taller than the list holds
+        const bool circle = !cut && uniform(0, 1) == 0;
+        shape.shape_type = circle ? ShapeType::Circle : ShapeType::Ellipse;
+        shape.diameter = static_cast<uint8_t>(uniform(0, 255));
+        shape.width = static_cast<int16_t>(cut ? uniform(500, 700) : uniform(0, 160));
+        shape.height = static_cast<int16_t>(cut ? uniform(400, 600) : uniform(0, 160));
+        shape.rotation = static_cast<int16_t>(uniform(0, 2) ? 0 : uniform(0, 31) * 11.25);
+        const int reach = circle ? shape.diameter / 2 + 1 : std::max(shape.width, shape.height) / 2 + 1;
+        // Inside, or across one or two edges: the centre up to the reach beyond each side.
+        shape.x = static_cast<int16_t>(uniform(-reach, stride + reach));
+        shape.y = static_cast<int16_t>(uniform(-reach, height + reach));
+        ElementStyle style = {};
+        style.kind = static_cast<int32_t>(ElementKind::Shape);
+        style.width_class = 1;
+        style.colour = uniform(0, 63);
+        style.filled = static_cast<uint8_t>(uniform(0, 2) == 0);
+        style.fill_colour = uniform(0, 63);
+        style.line_type = round % 5 == 1 ? 1 : round % 5 == 2 ? 2 : 0;
+        style.shadow = static_cast<uint8_t>(uniform(0, 1));
+        const bool shadow_pass = uniform(0, 3) == 0;
+        const int metering = uniform(0, 3);
+        const uint64_t left = metering == 0 ? 0 : metering == 1 ? static_cast<uint64_t>(uniform(0, 60000))
+                                                                : kFrameWorkBudget;
+        const DrawnShape fast = DrawShapeOutline(shape, stride, height, depth, pen, style, shadow_pass, left, false);
+        const DrawnShape slow = DrawShapeOutline(shape, stride, height, depth, pen, style, shadow_pass, left, true);
+        const std::string where = "round " + std::to_string(round) + " pen " + std::to_string(pen);
+        ASSERT_EQ(fast.painted.pixels, slow.painted.pixels) << where;
+        ASSERT_EQ(fast.painted.dirty, slow.painted.dirty) << where;
+        ASSERT_EQ(fast.painted.fill_colour, slow.painted.fill_colour) << where;
+        ASSERT_EQ(fast.painted.colour, slow.painted.colour) << where;
+        ASSERT_EQ(fast.charged, slow.charged) << where;
+        ASSERT_EQ(fast.spent, slow.spent) << where;
     }
 }
 
