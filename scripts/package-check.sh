@@ -106,15 +106,21 @@ inside() {
     echo "the viewer opened /packages/clock.kva and was still running after 5 seconds"
 
     step "a CMake project and a pkg-config build against libkova-dev"
-    apt_install --no-install-recommends g++ cmake make pkg-config
+    apt_install --no-install-recommends gcc g++ cmake make pkg-config
     cmake -S /packages/outside -B /tmp/outside -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build /tmp/outside >/dev/null
     /tmp/outside/uses_kova && echo "find_package(Kova): uses_kova passed"
+    /tmp/outside/uses_kova_c && echo "find_package(Kova): uses_kova_c (C99, the C interface) passed"
     echo "pkg-config --cflags --libs kova: $(pkg-config --cflags --libs kova)"
     [ "$(pkg-config --modversion kova)" = "$version" ] || fail "pkg-config gives another version"
     # shellcheck disable=SC2046
     g++ -std=c++20 -O2 -o /tmp/uses_kova_pc /packages/outside/uses_kova.cpp $(pkg-config --cflags --libs kova)
     /tmp/uses_kova_pc && echo "pkg-config kova: uses_kova passed"
+    # shellcheck disable=SC2046
+    gcc -std=c99 -pedantic-errors -O2 -c -o /tmp/uses_kova_c.o /packages/outside/uses_kova_c.c $(pkg-config --cflags kova)
+    # shellcheck disable=SC2046
+    g++ -o /tmp/uses_kova_c_pc /tmp/uses_kova_c.o $(pkg-config --libs kova)
+    /tmp/uses_kova_c_pc && echo "pkg-config kova: uses_kova_c (C99) passed"
 
     step "apt-get purge kova kova-viewer libkova-dev"
     ours=$(dpkg -L kova kova-viewer libkova-dev | sort -u)
