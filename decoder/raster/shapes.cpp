@@ -43,11 +43,8 @@ namespace {
 // int32 range; beyond it, and for NaN, the left offset is rounded by itself).
 [[gnu::always_inline]] inline void NextEllipseRowOnce(const EllipseRows& r, double& v, int32_t& left,
                                                       int32_t& right) {
-    v = v - r.step;
-    const double u = v * r.s;
-    const double w = v * r.c;
-    const double t = r.delta * u * r.c;
-    const double root = std::sqrt(t * t - (u * u * r.rb2 + w * w * r.ra2 - r.p) * r.q);
+    double t, root;
+    StepEllipseRow(r, v, t, root);
     if (t == 0) {
         const double x = root / r.q;
         right = RoundHalfAway(x);

@@ -82,14 +82,22 @@ struct EllipseRows {
 // functions; otherwise an unturned outline takes their exact values at a turn of 0 directly.
 EllipseRows StartEllipseRows(const ShapeRecord& shape, int32_t surface_height, bool plain);
 
-// Moves the vertical offset v on by a row and gives the outline's left and right offsets there.
-[[gnu::always_inline]] inline void NextEllipseRow(const EllipseRows& r, double& v, int32_t& left,
-                                                  int32_t& right) {
+// Moves the vertical offset v on by a row and gives the row's centre shift t and root, whose
+// outline offsets are (-t - root) / q and (root - t) / q.
+[[gnu::always_inline]] inline void StepEllipseRow(const EllipseRows& r, double& v, double& t,
+                                                  double& root) {
     v = v - r.step;
     const double u = v * r.s;
     const double w = v * r.c;
-    const double t = r.delta * u * r.c;
-    const double root = std::sqrt(t * t - (u * u * r.rb2 + w * w * r.ra2 - r.p) * r.q);
+    t = r.delta * u * r.c;
+    root = std::sqrt(t * t - (u * u * r.rb2 + w * w * r.ra2 - r.p) * r.q);
+}
+
+// Moves the vertical offset v on by a row and gives the outline's left and right offsets there.
+[[gnu::always_inline]] inline void NextEllipseRow(const EllipseRows& r, double& v, int32_t& left,
+                                                  int32_t& right) {
+    double t, root;
+    StepEllipseRow(r, v, t, root);
     left = RoundHalfAway((-t - root) / r.q);
     right = RoundHalfAway((root - t) / r.q);
 }
