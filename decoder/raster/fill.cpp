@@ -625,6 +625,195 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     }
 }
 
+// FillWordBox: the sweeps of FillSmallBox on grown boxes of up to 64 x Words pixels across and
+// any height, Words 64-bit words a row (column x in bit x % 64 of word x / 64, so that a sum
+// carries from one word into the next as from one column into the next). Its rows live in the
+// state's box mask buffer: the flooded rows, with an empty row above and below, then the clear
+// rows and a last row for the points off the surface.
+// Sweeps before a fill whose flood winds back and forth (a spiral, a maze) is handed to the seed
+// flood, whose work follows the pixels flooded rather than the turns.
+constexpr int kWordBoxSweeps = 8;
+
+// Sets in out (Words words) the clear runs of c that hold a pixel of s (s within c): toward
+// higher columns the sum c + s carries from each run's lowest pixel of s through the run's top,
+// word into word, and clears the bits it passes; toward lower columns s spreads in doubling steps
+// within each word, and on into the word below when it reaches a word's first column.
+template <int Words>
+[[gnu::always_inline]] inline void SpreadWordRow(const uint64_t* s, const uint64_t* c, uint64_t* out) {
+    bool carry = false;
+    for (int k = 0; k < Words; ++k) {
+        uint64_t sum;
+        const bool over = __builtin_add_overflow(c[k], s[k], &sum);
+        const bool over2 = __builtin_add_overflow(sum, uint64_t{carry}, &sum);
+        carry = over || over2;
+        out[k] = c[k] & ~sum;
+    }
+    uint64_t from_above = 0;  // column 0 of the word above, when it is flooded: the last column of this one
+    for (int k = Words - 1; k >= 0; --k) {
+        uint64_t down = s[k] | (from_above & c[k]), n = c[k];
+        for (int j = 1; j < 64; j *= 2) {
+            down |= (down >> j) & n;
+            n &= n >> j;
+        }
+        out[k] |= down;
+        from_above = (down & 1) << 63;
+    }
+}
+
+// Paints, shifted as target says, the runs of the set bits of row (Words words) as box row y;
+// a run that reaches a word's last column goes on into the next word.
+template <int Words>
+[[gnu::always_inline]] inline void PaintWordRow(const RunTarget& target, int qy, const uint64_t* row) {
+    int start = -1, stop = -1;  // the run being gathered, columns start .. stop - 1
+    for (int k = 0; k < Words; ++k) {
+        uint64_t bits = row[k];
+        while (bits != 0) {
+            const int x = __builtin_ctzll(bits);
+            const uint64_t above = ~bits & (kAllBits << x);
+            const int end = above == 0 ? 64 : __builtin_ctzll(above);
+            bits = end == 64 ? 0 : bits & (kAllBits << end);
+            if (stop != 64 * k + x) {
+                if (start >= 0) PaintShiftedRun(target, qy, start, stop);
+                start = 64 * k + x;
+            }
+            stop = 64 * k + end;
+        }
+    }
+    if (start >= 0) PaintShiftedRun(target, qy, start, stop);
+}
+
+// Fills a grown box that lies on the surface, whose every side is a flooded ring line, as
+// FillSmallBox does, when its width is at most 64 x Words. Returns false, having painted nothing,
+// when the buffer cannot hold the box's rows or the flood needs more than kWordBoxSweeps sweeps.
+template <int Words>
+bool FillWordBox(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                 int dx, int dy, const OutlineBox& b) {
+    const int width = b.x1 - b.x0 + 3;
+    const int rows = b.y1 - b.y0 + 3;
+    const SurfaceBuffers& buffers = context.state->buffers;
+    if (static_cast<size_t>(Words) * (2 * static_cast<size_t>(rows) + 3) > buffers.box_capacity) return false;
+    // Row y is flooded + Words (y + 1) and clear + Words y.
+    uint64_t* const flooded = buffers.box_words;
+    uint64_t* const clear = flooded + static_cast<size_t>(Words) * static_cast<unsigned>(rows + 2);
+    for (size_t i = 0, n = static_cast<size_t>(Words) * static_cast<unsigned>(rows + 1); i < n; ++i) clear[i] = 0;
+    for (int k = 0; k < Words; ++k) {
+        flooded[k] = 0;
+        flooded[static_cast<size_t>(Words) * static_cast<unsigned>(rows + 1) + k] = 0;
+    }
+    // A point (x, y) of the outline's box, which holds exactly its points on the surface, sets
+    // column x - x0 + 1 of clear row y - y0 + 1; a point off the surface sets nothing in the last
+    // row.
+    const auto x0 = static_cast<unsigned>(b.x0), y0 = static_cast<unsigned>(b.y0);
+    const auto sx = static_cast<unsigned>(b.x1 - b.x0), sy = static_cast<unsigned>(b.y1 - b.y0);
+    const size_t off = static_cast<size_t>(Words) * static_cast<unsigned>(rows);
+    for (int i = 0; i < count; ++i) {
+        const unsigned u = static_cast<unsigned>(points[i].x) - x0;
+        const unsigned v = static_cast<unsigned>(points[i].y) - y0;
+        const bool on = (u <= sx) & (v <= sy);
+        const unsigned column = u + 1;
+        const size_t word = on ? static_cast<size_t>(Words) * (v + 1) + column / 64 : off;
+        clear[word] |= (uint64_t{on} << (column % 64));
+    }
+    // Each row's runs from its first and its last column are flooded, as in FillSmallBox: the
+    // lowest where the sum c + 1 stops carrying, the highest above the row's highest outline
+    // pixel. Meanwhile the rows are found that hold clear pixels that the rows above and below
+    // reach and their own runs do not hold (fresh pixels).
+    uint64_t last = kAllBits;  // the columns of the last word within the box
+    if (width % 64 != 0) last = (uint64_t{1} << (width % 64)) - 1;
+    int lo = rows, hi = -1;  // the first and the last row that holds fresh pixels
+    for (int y = 0; y < rows; ++y) {
+        uint64_t* const c = clear + static_cast<size_t>(Words) * static_cast<unsigned>(y);
+        uint64_t* const f = flooded + static_cast<size_t>(Words) * static_cast<unsigned>(y + 1);
+        int top = -1;  // the word of the row's highest outline pixel
+        uint64_t carry = 1;
+        for (int k = 0; k < Words; ++k) {
+            const uint64_t set = c[k];
+            if (set != 0) top = k;
+            const uint64_t free = (k == Words - 1 ? last : kAllBits) & ~set;
+            const uint64_t sum = free + carry;
+            carry = carry != 0 && sum == 0;
+            c[k] = free;
+            f[k] = free & ~sum;
+        }
+        if (top >= 0) {
+            const uint64_t set = ~c[top] & (top == Words - 1 ? last : kAllBits);
+            f[top] |= c[top] & (kAllBits << (63 - __builtin_clzll(set)) << 1);
+            for (int k = top + 1; k < Words; ++k) f[k] |= c[k];
+        }
+        if (y >= 2) {
+            const uint64_t* const c1 = c - Words;
+            const uint64_t* const f1 = f - Words;
+            const uint64_t* const f2 = f1 - Words;
+            uint64_t fresh = 0;
+            for (int k = 0; k < Words; ++k) fresh |= (f2[k] | f[k]) & c1[k] & ~f1[k];
+            if (fresh != 0) {
+                lo = std::min(lo, y - 1);
+                hi = y - 1;
+            }
+        }
+    }
+    // Sweeps up and down in turn, as in FillSmallBox, until one adds nothing. A row can only gain
+    // pixels when a row next to it has gained some since it was last swept, so each sweep takes
+    // the rows lo .. hi next to those the sweep before it changed (at first, the rows fresh pixels
+    // lie in), and goes on beyond them only while each row it takes gains pixels.
+    const auto grow = [&](int y) {
+        uint64_t* const f = flooded + static_cast<size_t>(Words) * static_cast<unsigned>(y + 1);
+        const uint64_t* const c = clear + static_cast<size_t>(Words) * static_cast<unsigned>(y);
+        uint64_t reached[Words];
+        uint64_t any = 0;
+        for (int w = 0; w < Words; ++w) {
+            reached[w] = (f[w - Words] | f[w + Words]) & c[w] & ~f[w];
+            any |= reached[w];
+        }
+        if (any == 0) return false;
+        uint64_t spread[Words];
+        SpreadWordRow<Words>(reached, c, spread);
+        for (int w = 0; w < Words; ++w) f[w] |= spread[w];
+        return true;
+    };
+    for (int pass = 0; lo <= hi; ++pass) {
+        if (pass == kWordBoxSweeps) return false;
+        const int step = pass % 2 == 0 ? -1 : 1;
+        int changed_lo = rows, changed_hi = -1;
+        bool gained = false;  // whether the row just taken gained pixels
+        for (int y = step < 0 ? hi : lo; y >= 0 && y < rows; y += step) {
+            if ((y < lo || y > hi) && !gained) break;
+            gained = grow(y);
+            if (!gained) continue;
+            changed_lo = std::min(changed_lo, y);
+            changed_hi = std::max(changed_hi, y);
+        }
+        lo = std::max(changed_lo - 1, 0);
+        hi = std::min(changed_hi + 1, rows - 1);
+    }
+    // The ring is flooded, so only the rows within it can hold inside pixels.
+    const RunTarget target = MakeRunTarget(context, CurrentSlot(context).pixels,
+                                           style.fill_colour, b.x0 - 1 + dx, b.y0 - 1 + dy);
+    const int height = context.height;
+    for (int y = 1; y < rows - 1; ++y) {
+        const int qy = y + target.oy;
+        if (qy < 0 || qy >= height) continue;
+        const uint64_t* const c = clear + static_cast<size_t>(Words) * static_cast<unsigned>(y);
+        const uint64_t* const f = flooded + static_cast<size_t>(Words) * static_cast<unsigned>(y + 1);
+        uint64_t inside[Words];
+        for (int k = 0; k < Words; ++k) inside[k] = c[k] & ~f[k];
+        PaintWordRow<Words>(target, qy, inside);
+    }
+    return true;
+}
+
+// FillWordBox with the fewest words a row that hold the grown box; false for a box too wide.
+bool FillWordBoxOf(RenderContext& context, const ElementStyle& style, const Point* points, int count,
+                   int dx, int dy, const OutlineBox& b) {
+    switch ((b.x1 - b.x0 + 3 + 63) / 64) {
+    case 1: return FillWordBox<1>(context, style, points, count, dx, dy, b);
+    case 2: return FillWordBox<2>(context, style, points, count, dx, dy, b);
+    case 3: return FillWordBox<3>(context, style, points, count, dx, dy, b);
+    case 4: return FillWordBox<4>(context, style, points, count, dx, dy, b);
+    default: return false;
+    }
+}
+
 // The 64 bits of a surface mask of `bytes` bytes from bit o on, most significant first; bits past
 // its end read clear.
 [[gnu::always_inline]] inline uint64_t MaskWordAt(const uint8_t* mask, uint64_t bytes, uint64_t o) {
@@ -980,6 +1169,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
+    if (whole_ring && FillWordBoxOf(context, style, points, count, dx, dy, b)) return;
     // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
     const int gx = std::max(x0 - 1, 0);
     const int gy = std::max(y0 - 1, 0);

@@ -230,6 +230,66 @@ TEST(FillOutline, TheSideRunsAreTheWholeFloodExactlyWhenNothingLeaksPastThem) {
     }
 }
 
+TEST(FillOutline, TallAndWindingOutlinesInBoxesOfOneToFiveWords) {
+    // Boxes inside the surface taller than 64 rows or wider than 64 columns, up to five words a
+    // row: a diamond, a heart-like outline with a notch between two lobes, a comb open at the
+    // top, runs that cross from one word into the next, points off the surface among the
+    // outline's, and rectangular spirals open on the outside, whose flood winds in turn by turn
+    // (from a few turns to many, so that the sweeps end either way) and so leave no inside.
+    auto path = [](std::initializer_list<Point> corners, bool closed) {
+        std::vector<Point> out;
+        for (auto p = corners.begin(); p + 1 < corners.end(); ++p) TraceLine(p[0], p[1], out);
+        if (closed) TraceLine(*(corners.end() - 1), *corners.begin(), out);
+        return out;
+    };
+    auto spiral = [](int x, int y, int w, int h, int gap) {
+        std::vector<Point> out;
+        int l = x, t = y, r = x + w - 1, b = y + h - 1;
+        Point at = P(l, t);
+        while (r - l > gap && b - t > gap) {
+            const Point corners[] = {P(r, t), P(r, b), P(l, b), P(l, t + gap)};
+            for (Point c : corners) {
+                TraceLine(at, c, out);
+                at = c;
+            }
+            l += gap;
+            t += gap;
+            r -= gap;
+            b -= gap;
+            TraceLine(at, P(l, at.y), out);
+            at = P(l, at.y);
+        }
+        return out;
+    };
+    const int depths[] = {6, 1, 2};
+    int index = 0;
+    const std::pair<int, int> sizes[] = {{40, 200}, {100, 70}, {130, 150}, {190, 100}, {250, 220}, {300, 60}};
+    for (const auto& [w, h] : sizes) {
+        const int x = 3 + index % 5, y = 2 + index % 7;
+        const int r = x + w - 1, b = y + h - 1, mx = x + w / 2, my = y + h / 2;
+        std::vector<std::vector<Point>> all = {
+            path({P(mx, y), P(r, my), P(mx, b), P(x, my)}, true),
+            path({P(x, y + h / 4), P(x + w / 4, y), P(mx, y + h / 4), P(r - w / 4, y), P(r, y + h / 4), P(mx, b)}, true),
+            path({P(x, y), P(x, b), P(r, b), P(r, y), P(r - 2, y), P(r - 2, b - 2), P(mx + 1, b - 2), P(mx + 1, y),
+                  P(mx - 1, y), P(mx - 1, b - 2), P(x + 2, b - 2), P(x + 2, y)}, true),
+            path({P(x, y), P(x + 62, y), P(x + 62, b), P(x + 63, b), P(x + 63, y + 1), P(r, y + 1), P(r, b), P(x, b)}, true),
+            spiral(x, y, w, h, 3),
+            spiral(x, y, w, h, std::max(w, h) / 5),
+        };
+        all[1].push_back(P(-5, my));
+        all[1].push_back(P(320, -1));
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Case c = {320, 240, depths[index % 3], all[i], index % 3 - 1, index % 2};
+            const std::vector<uint8_t> expected = Paint(c, true);
+            // The spirals' flood reaches every clear pixel, so they paint nothing: a flood that
+            // stopped short of one would paint it.
+            ASSERT_EQ(AnyPainted(expected), i < 4) << "outline " << index;
+            ASSERT_EQ(Paint(c, false), expected) << "outline " << index << ", " << w << " x " << h;
+            ++index;
+        }
+    }
+}
+
 TEST(FindOutlineBox, BoundsExactlyThePointsOnTheSurface) {
     // Counts below, at and between multiples of four; points on every edge, just off it and far
     // off it; surfaces wider than any 16-bit column, and empty ones.
