@@ -625,13 +625,14 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     }
 }
 
+#ifndef KOVA_DECODER_SMALL
 // FillWordBox: the sweeps of FillSmallBox on grown boxes of up to 64 x Words pixels across and
 // any height, Words 64-bit words a row (column x in bit x % 64 of word x / 64, so that a sum
 // carries from one word into the next as from one column into the next). Its rows live in the
 // state's box mask buffer: the flooded rows, with an empty row above and below, then the clear
 // rows and a last row for the points off the surface.
-// Sweeps before a fill whose flood winds back and forth (a spiral, a maze) is handed to the seed
-// flood, whose work follows the pixels flooded rather than the turns.
+// A fill whose flood winds back and forth (a spiral, a maze) and needs more sweeps than these is
+// handed to the seed flood, whose work follows the pixels flooded rather than the turns.
 constexpr int kWordBoxSweeps = 8;
 
 // Sets in out (Words words) the clear runs of c that hold a pixel of s (s within c): toward
@@ -660,26 +661,59 @@ template <int Words>
     }
 }
 
-// Paints, shifted as target says, the runs of the set bits of row (Words words) as box row y;
-// a run that reaches a word's last column goes on into the next word.
+// Paints, shifted as target says, the runs of the set bits of row (Words words) as surface row
+// qy; a run that reaches a word's last column goes on into the next word.
 template <int Words>
 [[gnu::always_inline]] inline void PaintWordRow(const RunTarget& target, int qy, const uint64_t* row) {
-    int start = -1, stop = -1;  // the run being gathered, columns start .. stop - 1
-    for (int k = 0; k < Words; ++k) {
-        uint64_t bits = row[k];
-        while (bits != 0) {
-            const int x = __builtin_ctzll(bits);
-            const uint64_t above = ~bits & (kAllBits << x);
-            const int end = above == 0 ? 64 : __builtin_ctzll(above);
-            bits = end == 64 ? 0 : bits & (kAllBits << end);
-            if (stop != 64 * k + x) {
-                if (start >= 0) PaintShiftedRun(target, qy, start, stop);
-                start = 64 * k + x;
-            }
-            stop = 64 * k + end;
+    int k = 0;
+    uint64_t bits = row[0];  // the set bits of word k not yet painted
+    for (;;) {
+        while (bits == 0) {
+            if (++k == Words) return;
+            bits = row[k];
         }
+        const int from = __builtin_ctzll(bits);
+        const int x = 64 * k + from;
+        uint64_t gaps = ~bits & (kAllBits << from);  // the clear bits of word k from the run on
+        while (gaps == 0) {
+            if (++k == Words) {
+                PaintShiftedRun(target, qy, x, 64 * Words);
+                return;
+            }
+            gaps = ~row[k];
+        }
+        const int to = __builtin_ctzll(gaps);
+        PaintShiftedRun(target, qy, x, 64 * k + to);
+        bits = row[k] & (kAllBits << to);
     }
-    if (start >= 0) PaintShiftedRun(target, qy, start, stop);
+}
+
+// Four points as 32-bit lanes, each x in its low and y in its high 16 bits; the same unsigned.
+typedef int32_t PointWordLanes __attribute__((vector_size(16)));
+typedef uint32_t UnsignedWordLanes __attribute__((vector_size(16)));
+
+// Marks the four points at p in FillWordBox's clear rows without a branch: a point (x, y) of the
+// outline's box, which holds exactly its points on the surface, sets column x - x0 + 1 of clear
+// row y - y0 + 1, with (x1 - x0, y1 - y0) = (sx, sy); a point off the surface sets a bit of the
+// word off, in the last row, which nothing reads. Coordinates are taken as 32-bit numbers, so that
+// no difference wraps round into the box.
+template <int Words>
+[[gnu::always_inline]] inline void MarkFourWordBoxPoints(uint64_t* clear, const Point* p, int x0, int y0,
+                                                         unsigned sx, unsigned sy, unsigned off) {
+    PointWordLanes v;
+    std::memcpy(&v, p, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const PointWordLanes xs = (v << 16) >> 16, ys = v >> 16;
+#else
+    const PointWordLanes xs = v >> 16, ys = (v << 16) >> 16;
+#endif
+    const auto u = reinterpret_cast<UnsignedWordLanes>(xs - x0);
+    const auto w = reinterpret_cast<UnsignedWordLanes>(ys - y0);
+    const auto on = reinterpret_cast<UnsignedWordLanes>((u <= sx) & (w <= sy));
+    const UnsignedWordLanes column = u + 1;
+    const UnsignedWordLanes word = (((w + 1) * static_cast<unsigned>(Words) + (column >> 6)) & on) | (off & ~on);
+    const UnsignedWordLanes shift = column & 63;
+    for (int k = 0; k < 4; ++k) clear[word[k]] |= uint64_t{1} << shift[k];
 }
 
 // Fills a grown box that lies on the surface, whose every side is a flooded ring line, as
@@ -700,19 +734,20 @@ bool FillWordBox(RenderContext& context, const ElementStyle& style, const Point*
         flooded[k] = 0;
         flooded[static_cast<size_t>(Words) * static_cast<unsigned>(rows + 1) + k] = 0;
     }
-    // A point (x, y) of the outline's box, which holds exactly its points on the surface, sets
-    // column x - x0 + 1 of clear row y - y0 + 1; a point off the surface sets nothing in the last
-    // row.
-    const auto x0 = static_cast<unsigned>(b.x0), y0 = static_cast<unsigned>(b.y0);
+    // Four points at a time, as in FillSmallBox: a last group that would run past the end is the
+    // last four points, and fewer than four (at least one, which the box holds) are padded with
+    // the first.
+    const int x0 = b.x0, y0 = b.y0;
     const auto sx = static_cast<unsigned>(b.x1 - b.x0), sy = static_cast<unsigned>(b.y1 - b.y0);
-    const size_t off = static_cast<size_t>(Words) * static_cast<unsigned>(rows);
-    for (int i = 0; i < count; ++i) {
-        const unsigned u = static_cast<unsigned>(points[i].x) - x0;
-        const unsigned v = static_cast<unsigned>(points[i].y) - y0;
-        const bool on = (u <= sx) & (v <= sy);
-        const unsigned column = u + 1;
-        const size_t word = on ? static_cast<size_t>(Words) * (v + 1) + column / 64 : off;
-        clear[word] |= (uint64_t{on} << (column % 64));
+    const auto off = static_cast<unsigned>(Words * rows);
+    if (count < 4) {
+        Point four[4];
+        for (int i = 0; i < 4; ++i) four[i] = points[i < count ? i : 0];
+        MarkFourWordBoxPoints<Words>(clear, four, x0, y0, sx, sy, off);
+    } else {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) MarkFourWordBoxPoints<Words>(clear, points + i, x0, y0, sx, sy, off);
+        if (i < count) MarkFourWordBoxPoints<Words>(clear, points + count - 4, x0, y0, sx, sy, off);
     }
     // Each row's runs from its first and its last column are flooded, as in FillSmallBox: the
     // lowest where the sum c + 1 stops carrying, the highest above the row's highest outline
@@ -813,6 +848,8 @@ bool FillWordBoxOf(RenderContext& context, const ElementStyle& style, const Poin
     default: return false;
     }
 }
+
+#endif  // KOVA_DECODER_SMALL
 
 // The 64 bits of a surface mask of `bytes` bytes from bit o on, most significant first; bits past
 // its end read clear.
@@ -1169,7 +1206,9 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
+#ifndef KOVA_DECODER_SMALL
     if (whole_ring && FillWordBoxOf(context, style, points, count, dx, dy, b)) return;
+#endif
     // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
     const int gx = std::max(x0 - 1, 0);
     const int gy = std::max(y0 - 1, 0);
