@@ -625,7 +625,14 @@ void FillSmallBox(RenderContext& context, const ElementStyle& style, const Point
     }
 }
 
-#ifndef KOVA_DECODER_SMALL
+// The word-box fills below are a few kilobytes of code, one copy for each width in words: the
+// device build (KOVA_DECODER_SMALL) and WebAssembly, whose page has a size limit, leave them out,
+// and their boxes take the seed flood, which paints the same pixels.
+#if !defined(KOVA_DECODER_SMALL) && !defined(__wasm__)
+#define KOVA_FILL_WORD_BOXES 1
+#endif
+
+#ifdef KOVA_FILL_WORD_BOXES
 // FillWordBox: the sweeps of FillSmallBox on grown boxes of up to 64 x Words pixels across and
 // any height, Words 64-bit words a row (column x in bit x % 64 of word x / 64, so that a sum
 // carries from one word into the next as from one column into the next). Its rows live in the
@@ -849,7 +856,7 @@ bool FillWordBoxOf(RenderContext& context, const ElementStyle& style, const Poin
     }
 }
 
-#endif  // KOVA_DECODER_SMALL
+#endif  // KOVA_FILL_WORD_BOXES
 
 // The 64 bits of a surface mask of `bytes` bytes from bit o on, most significant first; bits past
 // its end read clear.
@@ -1206,7 +1213,7 @@ void FillOutlineInBox(RenderContext& context, const ElementStyle& style, const P
         FillSmallBox(context, style, points, count, dx, dy, b);
         return;
     }
-#ifndef KOVA_DECODER_SMALL
+#ifdef KOVA_FILL_WORD_BOXES
     if (whole_ring && FillWordBoxOf(context, style, points, count, dx, dy, b)) return;
 #endif
     // The grown box cut to the surface: box pixel (0, 0) is the surface pixel (gx, gy).
