@@ -505,19 +505,17 @@ typedef int32_t PointPairLanes __attribute__((vector_size(16)));
 // Marks the four points at p in the small box's rows, one word each, without a branch: a point
 // (x, y) of the outline's box, which holds exactly its points on the surface, sets bit
 // x - x0 + 1 of rows[y - y0 + 1], with (x0, y0) in the lanes of base and (x1 - x0, y1 - y0) in
-// those of span; a point off the surface sets nothing in rows[kSmallBoxRows].
+// those of span; a point off the surface sets bit 0 of rows[kSmallBoxRows], which nothing reads.
+// The bits and rows are found lane by lane, in one step for all four points.
 [[gnu::always_inline]] inline void MarkFourPoints(uint64_t* rows, const Point* p,
                                                   UnsignedPointLanes base, UnsignedPointLanes span) {
     UnsignedPointLanes v;
     std::memcpy(&v, p, sizeof v);
     const UnsignedPointLanes u = v - base;
-    const auto on = reinterpret_cast<PointPairLanes>(u <= span) == -1;
-    for (int k = 0; k < 4; ++k) {
-        const auto m = static_cast<uint32_t>(on[k]);
-        const uint32_t row = ((u[2 * k + 1] + 1u) & m) | (kSmallBoxRows & ~m);
-        const uint64_t bit = (uint64_t{2} << (u[2 * k] & m & 63)) & (0 - uint64_t{m & 1});
-        rows[row] |= bit;
-    }
+    const auto on = reinterpret_cast<UnsignedPointLanes>(reinterpret_cast<PointPairLanes>(u <= span) == -1);
+    const UnsignedPointLanes off = {0, kSmallBoxRows, 0, kSmallBoxRows, 0, kSmallBoxRows, 0, kSmallBoxRows};
+    const UnsignedPointLanes at = ((u + 1) & on) | (off & ~on);  // bit and row of each point
+    for (int k = 0; k < 4; ++k) rows[at[2 * k + 1]] |= uint64_t{1} << at[2 * k];
 }
 
 // Fills a grown box of at most 64 x 64 pixels, one word a row (bit x is box column x): the
@@ -928,10 +926,9 @@ struct LaneBox {
     const auto on = reinterpret_cast<PointLanes>(reinterpret_cast<PointPairLanes>(lanes_on) == -1);
     const PointLanes lo = (v & on) | (~on & 32767);
     const PointLanes hi = v | ~on;
-    const PointLanes lower = lo < box.lo;
-    const PointLanes higher = hi > box.hi;
-    box.lo = (lo & lower) | (box.lo & ~lower);
-    box.hi = (hi & higher) | (box.hi & ~higher);
+    // Lane by lane minima and maxima, which the compilers turn into single instructions.
+    box.lo = lo < box.lo ? lo : box.lo;
+    box.hi = hi > box.hi ? hi : box.hi;
 }
 
 }  // namespace
