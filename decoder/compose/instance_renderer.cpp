@@ -184,8 +184,9 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     const InstanceRecord& in = instance.instance;
     const int across = in.repeated ? in.repeat_x + 1 : 1;
     const int down = in.repeated ? in.repeat_y + 1 : 1;
-    // Every copy and point turns by the same angle.
-    const Turn turn = TurnOf(in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0);
+    // Every copy and point turns by the same angle. An unturned copy's is the turn by 0 degrees,
+    // whose sine is exactly 0 and cosine exactly 1.
+    const Turn turn = in.rotated ? TurnOf(static_cast<uint16_t>(in.rotation) * 11.25) : Turn{0.0, 1.0};
     const int32_t steps = in.rotated ? static_cast<uint16_t>(in.rotation) : 0;
     double sx = 1.0;
     double sy = 1.0;
