@@ -283,7 +283,10 @@ int32_t MaskedGroupLevels(const DrawingHeader& header);
 size_t SurfaceBufferBytes(const RenderContext& context);
 
 // Gives the state the caller's surface buffers of SurfaceBufferBytes(context) bytes or more;
-// false (and nothing attached) when bytes is null or size is smaller.
+// false (and nothing attached) when bytes is null or size is smaller. Between uses the buffers
+// hold what a use must start with (the coverage rows all zero), so buffers left attached after a
+// decode serve the next decode of the same surface and masked-group levels as they are, as long
+// as nothing else writes into them.
 bool AttachSurfaceBuffers(DecoderState& state, const RenderContext& context, void* bytes, size_t size);
 
 // Bytes of the optional paint log, which lets a frame paint each of the point lists that nested

@@ -24,6 +24,7 @@ struct OwnedState {
     std::unique_ptr<uint8_t[]> surface;
     size_t surface_bytes = 0;
     std::unique_ptr<uint8_t[]> paint_log;
+    bool surface_attached = false;  // the state holds buffers carved from surface
 
     // Makes the state and its paint log once; a state serves one decode after another without
     // being set up again, its paint log attached. False when memory runs out.
@@ -38,13 +39,24 @@ struct OwnedState {
         return true;
     }
 
+    // The buffers stay attached from one decode to the next. For the surface and masked-group
+    // levels they were attached for, attaching them again would give the state the very same
+    // buffers, and its clearing of them would change nothing: the decoder leaves them as they must
+    // start after every use, and nothing else writes into this block.
     bool AttachSurface(const RenderContext& context) {
+        const SurfaceBuffers& b = state->buffers;
+        if (surface_attached && b.stride == context.stride && b.height == context.height &&
+            b.mask_levels == MaskedGroupLevels(*context.header)) {
+            return true;
+        }
+        surface_attached = false;
         const size_t bytes = SurfaceBufferBytes(context);
         if (!surface || bytes > surface_bytes) {
             surface.reset(new (std::nothrow) uint8_t[bytes]);
             surface_bytes = surface ? bytes : 0;
         }
-        return surface && AttachSurfaceBuffers(*state, context, surface.get(), surface_bytes);
+        surface_attached = surface && AttachSurfaceBuffers(*state, context, surface.get(), surface_bytes);
+        return surface_attached;
     }
 };
 

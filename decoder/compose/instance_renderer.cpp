@@ -50,6 +50,21 @@ void TransformStroke(StrokeRecord& stroke, Point* room, Point pos, const Turn& t
     const int count = std::min<int32_t>(stroke.point_count, StrokeCopyRoom);
     if (count <= 0) return;
     const Point p0 = stroke.points[0];
+    if (turn.s == 0 && turn.c == 1 && sx == 1 && sy == 1) {
+        // Unturned and unscaled, each offset comes back exactly as it went in (the products by
+        // 1 and 0 are exact and the rounding of a whole number keeps it): a shift of the points,
+        // in the 16 bits they keep, mirrored across where asked.
+        const int dx = pos.x - p0.x;
+        const int dy = pos.y - p0.y;
+        for (int k = 0; k < count; ++k) {
+            const Point p = stroke.points[k];
+            const int x = mirrored ? 2 * p0.x - p.x : p.x;
+            room[k] = {static_cast<int16_t>(x + dx), static_cast<int16_t>(p.y + dy)};
+        }
+        stroke.points = room;
+        stroke.point_count = count;
+        return;
+    }
     for (int k = 0; k < count; ++k) {
         const Point offset = {static_cast<int16_t>(stroke.points[k].x - p0.x),
                               static_cast<int16_t>(stroke.points[k].y - p0.y)};
@@ -184,8 +199,9 @@ void PlaceCopies(RenderContext& context, const DrawingElement& instance,
     const InstanceRecord& in = instance.instance;
     const int across = in.repeated ? in.repeat_x + 1 : 1;
     const int down = in.repeated ? in.repeat_y + 1 : 1;
-    // Every copy and point turns by the same angle.
-    const Turn turn = TurnOf(in.rotated ? static_cast<uint16_t>(in.rotation) * 11.25 : 0.0);
+    // Every copy and point turns by the same angle. An unturned copy's is the turn by 0 degrees,
+    // whose sine is exactly 0 and cosine exactly 1.
+    const Turn turn = in.rotated ? TurnOf(static_cast<uint16_t>(in.rotation) * 11.25) : Turn{0.0, 1.0};
     const int32_t steps = in.rotated ? static_cast<uint16_t>(in.rotation) : 0;
     double sx = 1.0;
     double sy = 1.0;

@@ -79,16 +79,14 @@ const DrawingElement* DrawStroke(RenderContext& context, const DrawingElement& c
     int used = 0;
     const int neutral = context.header->wide_bulges ? 15 : 7;
     Point* scratch = ScratchPoints(context);
+    // A filled stroke's segments gather into one outline; otherwise each segment is painted by
+    // itself, so it may use the whole list. One call of TraceSegment, which is then inlined.
+    const bool gathered = style.filled != 0;
     for (int i = 0; i + 1 < stroke.point_count; ++i) {
-        if (style.filled) {
-            used += TraceSegment(context, style, pattern, solid, stroke, i, neutral,
-                                 scratch + used, ScratchPointCapacity - used, dashPhase);
-        } else {
-            // Each segment is painted by itself, so it may use the whole list.
-            const int count = TraceSegment(context, style, pattern, solid, stroke, i, neutral,
-                                           scratch, ScratchPointCapacity, dashPhase);
-            DrawPointList(context, style, scratch, count);
-        }
+        const int count = TraceSegment(context, style, pattern, solid, stroke, i, neutral,
+                                       scratch + used, ScratchPointCapacity - used, dashPhase);
+        if (gathered) used += count;
+        else DrawPointList(context, style, scratch, count);
     }
     if (style.filled) {
         const Point first = stroke.points[0];

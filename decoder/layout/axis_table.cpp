@@ -73,7 +73,8 @@ void BuildAxisTable(float* values, int count, float band_density, float band_cen
 }
 
 AxisTable AxisTableOf(const AxisDescriptor& axis) {
-    AxisTable table{};
+    // Only values 0 .. count - 1 are written and ever read, so the rest is not cleared.
+    AxisTable table;
     table.count = AxisGridCount(axis);
     const AxisBand band = BandOf(axis);
     BuildAxisTable(table.values, table.count, band.band_density, band.band_centre,

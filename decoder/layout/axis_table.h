@@ -31,7 +31,7 @@ AxisBand BandOf(const AxisDescriptor& axis);
 void BuildAxisTable(float* values, int count, float band_density, float band_centre,
                     float band_width);
 
-// The whole table of one axis.
+// The whole table of one axis; values past count are left unset.
 AxisTable AxisTableOf(const AxisDescriptor& axis);
 
 }  // namespace kova

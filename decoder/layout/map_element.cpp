@@ -193,8 +193,9 @@ void MapElement(CarriedStyle& carried_style, DrawingElement& element, const Draw
         const int code = carried ? carried_style.style.scale_code : element.scale_code;
         f.divisor = kScaleDivisor[code & 7];
         f.s = f.sx = f.sy = f.min_side / f.divisor;
-    } else {
-        // Sizes in grid units: the 2^X - 1 grid positions of an axis span 2^X - 2 steps.
+    } else if (element.kind == ElementKind::Shape || element.kind == ElementKind::Instance) {
+        // Sizes in grid units: the 2^X - 1 grid positions of an axis span 2^X - 2 steps. Only
+        // shapes and instances have sizes on the grid.
         f.sx = static_cast<double>(usable_width) / ((1 << ((header.axis_x.grid_bits_code & 3) + 4)) - 2);
         f.sy = static_cast<double>(usable_height) / ((1 << ((header.axis_y.grid_bits_code & 3) + 4)) - 2);
         f.s = std::min(f.sx, f.sy);

@@ -20,8 +20,11 @@ bool AllOnes(int value, int width) { return value == (1 << width) - 1; }
 
 // Reads a stroke's point list, plain or with bulge levels, into the arena. Returns false when it
 // does not fit.
-bool ReadPointList(const uint8_t* data, BitCursor& cursor, const DrawingHeader& header,
+bool ReadPointList(const uint8_t* data, BitCursor& at, const DrawingHeader& header,
                    const RecordWidths& widths, DrawingElement& element) {
+    // Read through a local cursor, which stays in registers: the stores of the points and the
+    // record's fields cannot reach it.
+    BitCursor cursor = at;
     StrokeRecord& stroke = element.stroke;
     const bool relative_coding = element.own_scale || stroke.relative;
     const int r = stroke.relative_size_code + 3;
@@ -77,6 +80,7 @@ bool ReadPointList(const uint8_t* data, BitCursor& cursor, const DrawingHeader& 
         }
     }
 
+    at = cursor;
     stroke.point_count = count;
     stroke.bulges = stroke.has_bulges ? ArenaLevelsStart(widths.state->arena) : nullptr;
     return fits && ArenaCommitStroke(widths.state->arena, count, stroke.has_bulges != 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compose/element_list.h"
+#include "raster/transform.h"
 #include "support/surface.h"
 
 namespace kova {
@@ -102,6 +103,40 @@ TEST(PlaceCopies, MovesTurnsAndMirrorsAStrokeAboutItsFirstPoint) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].points, c.expected) << "rotated " << int(c.rotated) << " mirrored " << int(c.mirrored);
         EXPECT_FALSE(seen[0].animated);
+    }
+}
+
+// Copies that are neither turned nor scaled are shifted in whole numbers; each point must be
+// where the turn by 0 degrees, worked out in floating point, puts it, mirrored or not, also where
+// the shift wraps round the 16-bit coordinates. A rotation code of 0 is such a turn too.
+TEST(PlaceCopies, UnturnedCopiesLieWhereTheTurnByZeroDegreesPutsThem) {
+    const Point kPlaces[] = {{50, 50}, {32767, -32768}, {-32768, 32767}, {0, 0}};
+    for (const Point place : kPlaces) {
+        for (uint8_t rotated = 0; rotated <= 1; ++rotated) {
+            for (uint8_t mirrored = 0; mirrored <= 1; ++mirrored) {
+                std::vector<Point> points = {{10, 10}, {20, -5}, {32767, -32768}, {-32768, 32767}, {10, 10}};
+                DrawingElement instance = InstanceOf(0, place.x, place.y);
+                instance.instance.rotated = rotated;
+                instance.instance.rotation = 0;
+                instance.instance.mirrored = mirrored;
+                ElementList list = {Stroke(points), instance};
+                const std::vector<Copy> seen = Expand(list, 1);
+                ASSERT_EQ(seen.size(), 1u);
+                ASSERT_EQ(seen[0].points.size(), points.size());
+                const Point p0 = points[0];
+                for (size_t k = 0; k < points.size(); ++k) {
+                    const Point offset = {static_cast<int16_t>(points[k].x - p0.x),
+                                          static_cast<int16_t>(points[k].y - p0.y)};
+                    const Point moved = TransformPoint(offset, place.x - p0.x, place.y - p0.y, 0.0,
+                                                       mirrored, 1.0, 0, 1.0);
+                    const Point expected = {static_cast<int16_t>(p0.x + moved.x),
+                                            static_cast<int16_t>(p0.y + moved.y)};
+                    EXPECT_EQ(seen[0].points[k], expected)
+                        << "at " << place.x << "," << place.y << " rotated " << int(rotated)
+                        << " mirrored " << int(mirrored) << " point " << k;
+                }
+            }
+        }
     }
 }
 

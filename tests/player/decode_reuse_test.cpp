@@ -125,6 +125,38 @@ TEST(DecodeReuse, EachDecodeIntoReusedMemoryIsTheDecodeIntoFreshMemory) {
     }
 }
 
+// Drawing after drawing at one setting, each twice, as the viewer opens one file after another:
+// the surface buffers stay attached from the decode before, which may have been of any drawing,
+// the worst included (whose paints reach every edge of the surface), on one thread and several.
+TEST(DecodeReuse, DrawingAfterDrawingAtOneSettingIsTheDecodeIntoFreshMemory) {
+    std::vector<std::filesystem::path> drawings = Drawings();
+    for (const auto& entry : std::filesystem::directory_iterator(KOVA_WORST_DIR)) {
+        if (entry.path().extension() == ".kva") drawings.push_back(entry.path());
+    }
+    std::sort(drawings.begin(), drawings.end());
+    const Setting kOneSetting[] = {
+        {{320, 240}, false, 5, 6, 1, false},
+        {{96, 64}, false, 1, 6, 3, false},
+    };
+    for (const Setting& s : kOneSetting) {
+        DecodeReuse reuse;
+        FrameTable table;
+        for (const auto& path : drawings) {
+            const FileBuffer file = Load(path);
+            const DecodeSettings settings = SettingsFor(file, s);
+            FrameTable fresh_table;
+            const DecodeOutcome fresh = DecodeDrawing(settings, fresh_table);
+            for (int again = 0; again < 2; ++again) {
+                const DecodeOutcome reused = DecodeDrawing(settings, table, reuse);
+                ExpectSameDecode(fresh, fresh_table, reused, table,
+                                 path.filename().string() + " at " + std::to_string(s.screen.width) +
+                                     "x" + std::to_string(s.screen.height) + " decode " +
+                                     std::to_string(again));
+            }
+        }
+    }
+}
+
 // Hands out blocks full of 0xAB and counts the allocations; sets raise, when given, on each one,
 // so that a decode is cancelled once its frame table is allocated and before it draws.
 struct CountingMemory {
