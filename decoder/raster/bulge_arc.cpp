@@ -62,7 +62,7 @@ bool OnStretch(const Stretch& s, float x, float y) {
 
 // Moves the walk to the next position of the quarter circle: right, diagonally or down, by the
 // sign of the error d. The tests and sums are taken in double and stored in single precision.
-void StepCircleWalk(float& x, float& y, float& d) {
+[[gnu::always_inline]] inline void StepCircleWalk(float& x, float& y, float& d) {
     const double xd = x;
     const double yd = y;
     const double dd = d;
@@ -89,6 +89,51 @@ void StepCircleWalk(float& x, float& y, float& d) {
         d = static_cast<float>(dd + (1 - 2 * static_cast<double>(y)));
         break;
     }
+}
+
+// Stores the walk's position (x, y) mirrored into the stretch's quadrant.
+[[gnu::always_inline]] inline Point MirroredPoint(const Stretch& s, float cx, float cy, float x,
+                                                  float y) {
+    const double px = s.right ? static_cast<double>(cx) + x : static_cast<double>(cx) - x;
+    const double py = s.down ? static_cast<double>(cy) + y : static_cast<double>(cy) - y;
+    return RoundedPoint(px, py);
+}
+
+// The walk of TraceCircleQuadrants for a solid pattern at phase 0, which stays 0, on the fast
+// path (which stops looking once past every stretch), with at least one stretch and room for a
+// point: the steep part (x < y), where the stretches are judged by x, then the flat part, where
+// they are judged by y, as OnStretch judges them; each stops where that walk stops. Returns the
+// number of points stored.
+int WalkSolidQuadrants(const Stretch* stretches, int active, double lowest_near, float r, float cx,
+                       float cy, Point* out, int room) {
+    float x = 0;
+    float y = r;
+    float d = static_cast<float>(2 * (1 - static_cast<double>(r)));
+    int count = 0;
+    while (y >= 0 && x < y) {
+        for (int i = 0; i < active; ++i) {
+            const Stretch& s = stretches[i];
+            if (!(s.x_near <= x && x <= s.x_far)) continue;
+            out[count] = MirroredPoint(s, cx, cy, x, y);
+            count += 1;
+            if (count == room) return count;
+        }
+        StepCircleWalk(x, y, d);
+        if (x >= y && y < lowest_near) return count;
+    }
+    // From here on x >= y holds, as x only grows and y only shrinks.
+    while (y >= 0) {
+        for (int i = 0; i < active; ++i) {
+            const Stretch& s = stretches[i];
+            if (!(s.y_near <= y && y <= s.y_far)) continue;
+            out[count] = MirroredPoint(s, cx, cy, x, y);
+            count += 1;
+            if (count == room) return count;
+        }
+        StepCircleWalk(x, y, d);
+        if (y < lowest_near) return count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -233,6 +278,9 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
     }
     // Without room nothing is stored and no dot is drawn.
     if (room <= 0) active = 0;
+    if (stop_early && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0) {
+        return active == 0 ? 0 : WalkSolidQuadrants(stretches, active, lowest_near, r, cx, cy, out, room);
+    }
     float x = 0;
     float y = r;
     float d = static_cast<float>(2 * (1 - static_cast<double>(r)));
