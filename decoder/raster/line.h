@@ -175,12 +175,14 @@ constexpr int32_t kShortLineSkip = 8;
 }
 
 // Whether the walk's x field stays within 0 .. 0xFFFF for its next n steps (x moves by at most one
-// a step, towards the sign of its step), so that stepping the packed word never carries between
-// the fields; and n is below 0x8000, so that y's field tells its change by its low 16 bits.
+// a step, towards the sign of its step, and not at all where x is the minor axis and gains
+// nothing), so that stepping the packed word never carries between the fields; and n is below
+// 0x8000, so that y's field tells its change by its low 16 bits.
 [[gnu::always_inline]] inline bool PackedRunFits(const UnsignedLineWalk& w, int32_t n) {
     const uint32_t low = w.x & 0xFFFFu;
     const auto steps = static_cast<uint32_t>(n);
     if (steps >= 0x8000u) return false;
+    if (w.major_x == 0 && w.gain == 0) return true;
     return (w.major_x | w.minor_x) == 1u ? low + steps <= 0xFFFFu : low >= steps;
 }
 
