@@ -198,9 +198,12 @@ void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const End
     Point* scratch = ScratchPoints(context);
     uint64_t work = 0;
     int used = 0;
+    Point from = ends[0];
     for (int i = 0; i < sides; ++i) {
-        used += TraceSolidLineAdding(ends[step * i], ends[step * i + 1], scratch + used,
-                                     ScratchPointCapacity - used, work);
+        const Point to = ends[step * i + 1];
+        used += TraceSolidLineAdding(from, to, scratch + used, ScratchPointCapacity - used, work);
+        // Where each end is listed once (step 1), the next side starts where this one ends.
+        if (i + 1 < sides) from = step == 1 ? to : ends[step * (i + 1)];
     }
     if (!ChargeWorkIfAllFit(context, work)) {
         used = 0;
@@ -258,11 +261,14 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     Point* scratch = ScratchPoints(context);
     int used = 0;
     int dashPhase = 0;
+    Point from = count > 0 ? vertices[0] : Point{};
     for (int i = 0; i + 1 < count; ++i) {
         if (!style.filled) used = 0;
-        used += TraceOutlineLine(context, style, pattern, solid, vertices[i], vertices[i + 1],
-                                 scratch + used, ScratchPointCapacity - used, dashPhase);
+        const Point to = vertices[i + 1];
+        used += TraceOutlineLine(context, style, pattern, solid, from, to, scratch + used,
+                                 ScratchPointCapacity - used, dashPhase);
         if (!style.filled) DrawPointList(context, style, scratch, used);
+        from = to;
     }
     if (style.filled) DrawPointList(context, style, scratch, used);
     return 0;
