@@ -62,7 +62,7 @@ bool OnStretch(const Stretch& s, float x, float y) {
 
 // Moves the walk to the next position of the quarter circle: right, diagonally or down, by the
 // sign of the error d. The tests and sums are taken in double and stored in single precision.
-void StepCircleWalk(float& x, float& y, float& d) {
+[[gnu::always_inline]] inline void StepCircleWalk(float& x, float& y, float& d) {
     const double xd = x;
     const double yd = y;
     const double dd = d;
@@ -89,6 +89,82 @@ void StepCircleWalk(float& x, float& y, float& d) {
         d = static_cast<float>(dd + (1 - 2 * static_cast<double>(y)));
         break;
     }
+}
+
+// StepCircleWalk on the walk's values held in double precision. Its x + 1 and y - 1 are exact in
+// single precision: x stays below 2^24, and y is the radius less a whole number, a multiple of
+// the radius's last place, which is at most 1 below 2^23, so that y - 1 is one too while y is at
+// least 0.5 or the radius at least 1. A y below 0.5 of a smaller radius steps below 0, rounded
+// or not, which ends the walk. Only d is rounded to single precision, as there.
+[[gnu::always_inline]] inline void StepHeldCircleWalk(double& x, double& y, double& d) {
+    enum { Right, Diagonal, Down } move;
+    if (d < 0) {
+        move = 2 * (d + y) - 1 > 0 ? Diagonal : Right;
+    } else if (d == 0) {
+        move = Diagonal;
+    } else {
+        move = 2 * (d - x) - 1 <= 0 ? Diagonal : Down;
+    }
+    switch (move) {
+    case Right:
+        x = x + 1;
+        d = static_cast<float>(d + (2 * x + 1));
+        break;
+    case Diagonal:
+        x = x + 1;
+        y = y - 1;
+        d = static_cast<float>(d + 2 * (x - y + 1));
+        break;
+    case Down:
+        y = y - 1;
+        d = static_cast<float>(d + (1 - 2 * y));
+        break;
+    }
+}
+
+// Stores the walk's position (x, y) mirrored into the stretch's quadrant.
+[[gnu::always_inline]] inline Point MirroredPoint(const Stretch& s, float cx, float cy, double x,
+                                                  double y) {
+    const double px = s.right ? static_cast<double>(cx) + x : static_cast<double>(cx) - x;
+    const double py = s.down ? static_cast<double>(cy) + y : static_cast<double>(cy) - y;
+    return RoundedPoint(px, py);
+}
+
+// The walk of TraceCircleQuadrants for a solid pattern at phase 0, which stays 0, on the fast
+// path (which stops looking once past every stretch), with at least one stretch, room for a
+// point and a radius of at most MaxWalkRadius: the steep part (x < y), where the stretches are
+// judged by x, then the flat part, where they are judged by y, as OnStretch judges them; each
+// stops where that walk stops. Returns the number of points stored.
+int WalkSolidQuadrants(const Stretch* stretches, int active, double lowest_near, float r, float cx,
+                       float cy, Point* out, int room) {
+    double x = 0;
+    double y = r;
+    double d = static_cast<float>(2 * (1 - static_cast<double>(r)));
+    int count = 0;
+    while (y >= 0 && x < y) {
+        for (int i = 0; i < active; ++i) {
+            const Stretch& s = stretches[i];
+            if (!(s.x_near <= x && x <= s.x_far)) continue;
+            out[count] = MirroredPoint(s, cx, cy, x, y);
+            count += 1;
+            if (count == room) return count;
+        }
+        StepHeldCircleWalk(x, y, d);
+        if (x >= y && y < lowest_near) return count;
+    }
+    // From here on x >= y holds, as x only grows and y only shrinks.
+    while (y >= 0) {
+        for (int i = 0; i < active; ++i) {
+            const Stretch& s = stretches[i];
+            if (!(s.y_near <= y && y <= s.y_far)) continue;
+            out[count] = MirroredPoint(s, cx, cy, x, y);
+            count += 1;
+            if (count == room) return count;
+        }
+        StepHeldCircleWalk(x, y, d);
+        if (y < lowest_near) return count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -233,6 +309,10 @@ int TraceCircleQuadrants(RenderContext& context, const ElementStyle& style, floa
     }
     // Without room nothing is stored and no dot is drawn.
     if (room <= 0) active = 0;
+    if (stop_early && !dotted && pattern.on == 1 && pattern.off == 0 && dashPhase == 0 &&
+        r <= MaxWalkRadius) {
+        return active == 0 ? 0 : WalkSolidQuadrants(stretches, active, lowest_near, r, cx, cy, out, room);
+    }
     float x = 0;
     float y = r;
     float d = static_cast<float>(2 * (1 - static_cast<double>(r)));

@@ -174,10 +174,63 @@ constexpr int32_t kShortLineSkip = 8;
     w.err = static_cast<int32_t>(gained - static_cast<int64_t>(minor) * w.loss);
 }
 
+// Whether the walk's x field stays within 0 .. 0xFFFF for its next n steps (x moves by at most one
+// a step, towards the sign of its step, and not at all where x is the minor axis and gains
+// nothing), so that stepping the packed word never carries between the fields; and n is below
+// 0x8000, so that y's field tells its change by its low 16 bits.
+[[gnu::always_inline]] inline bool PackedRunFits(const UnsignedLineWalk& w, int32_t n) {
+    const uint32_t low = w.x & 0xFFFFu;
+    const auto steps = static_cast<uint32_t>(n);
+    if (steps >= 0x8000u) return false;
+    if (w.major_x == 0 && w.gain == 0) return true;
+    return (w.major_x | w.minor_x) == 1u ? low + steps <= 0xFFFFu : low >= steps;
+}
+
+// StoreLineRun on the packed word: each step adds the packed major step and, at a minor step,
+// the packed minor one, the sums of the steps' fields modulo 2^32. PackedRunFits must hold.
+[[gnu::always_inline]] inline void StorePackedLineRun(UnsignedLineWalk& w, Point* out, int32_t n) {
+    const uint32_t start = PackedPoint(w.x, w.y);
+    const uint32_t major = w.major_x + (w.major_y << 16);
+    const uint32_t minor = w.minor_x + (w.minor_y << 16);
+    const uint32_t gain = w.gain;
+    const uint32_t loss = w.loss;
+    uint32_t err = w.raised_err;
+    uint32_t p = start;
+    const auto step = [&]() __attribute__((always_inline)) {
+        p += major;
+        err += gain;
+        if (err >= loss) {
+            p += minor;
+            err -= loss;
+        }
+    };
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint64_t first = p;
+        step();
+        const uint64_t both = first | static_cast<uint64_t>(p) << 32;
+        step();
+        std::memcpy(out + i, &both, sizeof both);
+    }
+    if (i < n) {
+        std::memcpy(out + i, &p, sizeof p);
+        step();
+    }
+    // The fields' changes: x's never wrapped, y's is below 0x8000 either way.
+    w.x += (p & 0xFFFFu) - (start & 0xFFFFu);
+    w.y += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>((p >> 16) - (start >> 16))));
+    w.raised_err = err;
+}
+
 // Stores the next n positions of the walk at out, stepping after each; two positions a write.
 [[gnu::always_inline]] inline void StoreLineRun(LineWalk& walk, Point* out, int32_t n) {
     // A local copy, kept in registers wherever the caller's walk lives.
     UnsignedLineWalk w = ToUnsignedLineWalk(walk);
+    if (PackedRunFits(w, n)) {
+        StorePackedLineRun(w, out, n);
+        FromUnsignedLineWalk(w, walk);
+        return;
+    }
     int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const uint64_t first = PackedPoint(w.x, w.y);

@@ -1,5 +1,7 @@
 #include "raster/shapes.h"
 
+#include <cstring>
+
 #include "raster/bulge_arc.h"
 #include "raster/line.h"
 #include "raster/pixels.h"
@@ -10,32 +12,43 @@ namespace kova {
 
 namespace {
 
-// TraceSolidLine of a segment between neighbouring rows (b.y is a.y + 1 or a.y - 1), with its
-// charge added to work instead of made. The walk moves along the row and its error reaches zero
-// halfway, at half the row's extent rounded up, where it steps once to the other row; at an
-// extent of one or none the two ends are all.
-[[gnu::always_inline]] inline int TraceRowStep(Point a, Point b, Point* out, int room,
-                                               uint64_t& work) {
+// TraceSolidLine of a segment between neighbouring rows, a to b as packed points (b's row is a's
+// plus or minus one) whose horizontal extent is dx, with its charge added to work instead of made.
+// The walk moves along the row and its error reaches zero halfway, at half the row's extent
+// rounded up, where it steps once to the other row; at an extent of one or none the two ends are
+// all.
+[[gnu::always_inline]] inline int TraceRowStep(uint32_t a, uint32_t b, int32_t dx, Point* out,
+                                               int room, uint64_t& work) {
     if (room <= 0) return 0;
-    const int32_t dx = b.x - a.x;
     const int32_t adx = dx < 0 ? -dx : dx;
     if (adx <= 1) {
         work += kTraceWork + 2 * kTraceStepWork;
-        StorePoint(out, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y));
+        std::memcpy(out, &a, sizeof a);
         if (room == 1) return 1;
-        StorePoint(out + 1, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y));
+        std::memcpy(out + 1, &b, sizeof b);
         return 2;
     }
     work += kTraceWork + kTraceStepWork * (static_cast<uint64_t>(adx) + 1);
     const int32_t n = adx < room ? adx + 1 : room;
     const int32_t half = (adx + 1) / 2;
-    // Unsigned, so that instrumented builds need not check the steps; only the low 16 bits stay.
+    // Only the low 16 bits of x stay; the rows' fields are the high 16 bits of the ends.
     const uint32_t sx = dx > 0 ? 1u : ~0u;
-    auto x = static_cast<uint32_t>(a.x);
+    uint32_t x = a;
     int32_t i = 0;
-    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(a.y));
-    for (; i < n; ++i, x += sx) StorePoint(out + i, x, static_cast<uint32_t>(b.y));
+    for (; i < n && i < half; ++i, x += sx) StorePoint(out + i, x, a >> 16);
+    for (; i < n; ++i, x += sx) StorePoint(out + i, x, b >> 16);
     return n;
+}
+
+// The horizontal extent from a to b, packed points, as their 16-bit x fields give it.
+[[gnu::always_inline]] inline int32_t PackedExtent(uint32_t a, uint32_t b) {
+    return static_cast<int16_t>(b) - static_cast<int16_t>(a);
+}
+
+// Stores a and b, the whole of TraceRowStep from a to b at a horizontal extent of one or none.
+[[gnu::always_inline]] inline void StorePointPair(Point* out, uint32_t a, uint32_t b) {
+    const uint64_t both = a | static_cast<uint64_t>(b) << 32;
+    std::memcpy(out, &both, sizeof both);
 }
 
 // NextEllipseRow, with one division where the turn's sine is 0: t is then a zero, so -t - root is
@@ -76,29 +89,39 @@ int TraceSolidEllipse(const RenderContext& context, const ShapeRecord& shape, in
     if (r.n <= 0) return 0;
     uint64_t work = kEllipseRowWork * static_cast<uint64_t>(r.n);
     const auto at = [](int32_t x, int32_t y) {
-        return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        return PackedPoint(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     };
     double v = r.e;
-    int32_t prev_left = r.x0;
-    int32_t prev_right = r.x0;
-    int32_t prev_row = r.n;
+    // The ends of the previous row's four segments (left, right and their mirror images), where
+    // this row's start.
+    uint32_t ends[4] = {at(r.cx + r.x0, r.cy + r.n), at(r.cx + r.x0, r.cy + r.n),
+                        at(r.cx - r.x0, r.cy - r.n), at(r.cx - r.x0, r.cy - r.n)};
     int used = 0;
     // Once the list is full no segment stores or charges anything more.
     for (int32_t k = r.n - 1; k >= 0 && used < room; --k) {
         int32_t left;
         int32_t right;
         NextEllipseRowOnce(r, v, left, right);
-        used += TraceRowStep(at(r.cx + prev_left, r.cy + prev_row), at(r.cx + left, r.cy + k),
-                             out + used, room - used, work);
-        used += TraceRowStep(at(r.cx + prev_right, r.cy + prev_row), at(r.cx + right, r.cy + k),
-                             out + used, room - used, work);
-        used += TraceRowStep(at(r.cx - prev_left, r.cy - prev_row), at(r.cx - left, r.cy - k),
-                             out + used, room - used, work);
-        used += TraceRowStep(at(r.cx - prev_right, r.cy - prev_row), at(r.cx - right, r.cy - k),
-                             out + used, room - used, work);
-        prev_left = left;
-        prev_right = right;
-        prev_row = k;
+        const uint32_t next[4] = {at(r.cx + left, r.cy + k), at(r.cx + right, r.cy + k),
+                                  at(r.cx - left, r.cy - k), at(r.cx - right, r.cy - k)};
+        int32_t dx[4];
+        // The squares of the extents, in 32 bits as none exceeds 0xFFFF: at most 1 where every
+        // extent is one or none, and then each segment stores its two ends.
+        uint32_t squares = 0;
+        for (int j = 0; j < 4; ++j) {
+            dx[j] = PackedExtent(ends[j], next[j]);
+            squares |= static_cast<uint32_t>(dx[j]) * static_cast<uint32_t>(dx[j]);
+        }
+        if (squares <= 1 && room - used >= 8) {
+            for (int j = 0; j < 4; ++j) StorePointPair(out + used + 2 * j, ends[j], next[j]);
+            used += 8;
+            work += 4 * (kTraceWork + 2 * kTraceStepWork);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                used += TraceRowStep(ends[j], next[j], dx[j], out + used, room - used, work);
+            }
+        }
+        for (int j = 0; j < 4; ++j) ends[j] = next[j];
     }
     // One charge for the whole outline is the same as its pieces one by one when all of them
     // fit; otherwise the pieces are charged again one by one, which charges those that fit.
@@ -175,9 +198,12 @@ void DrawSolidFilledSides(RenderContext& context, ElementStyle& style, const End
     Point* scratch = ScratchPoints(context);
     uint64_t work = 0;
     int used = 0;
+    Point from = ends[0];
     for (int i = 0; i < sides; ++i) {
-        used += TraceSolidLineAdding(ends[step * i], ends[step * i + 1], scratch + used,
-                                     ScratchPointCapacity - used, work);
+        const Point to = ends[step * i + 1];
+        used += TraceSolidLineAdding(from, to, scratch + used, ScratchPointCapacity - used, work);
+        // Where each end is listed once (step 1), the next side starts where this one ends.
+        if (i + 1 < sides) from = step == 1 ? to : ends[step * (i + 1)];
     }
     if (!ChargeWorkIfAllFit(context, work)) {
         used = 0;
@@ -235,11 +261,14 @@ int DrawPolygonShape(RenderContext& context, const DrawingElement& shape, Elemen
     Point* scratch = ScratchPoints(context);
     int used = 0;
     int dashPhase = 0;
+    Point from = count > 0 ? vertices[0] : Point{};
     for (int i = 0; i + 1 < count; ++i) {
         if (!style.filled) used = 0;
-        used += TraceOutlineLine(context, style, pattern, solid, vertices[i], vertices[i + 1],
-                                 scratch + used, ScratchPointCapacity - used, dashPhase);
+        const Point to = vertices[i + 1];
+        used += TraceOutlineLine(context, style, pattern, solid, from, to, scratch + used,
+                                 ScratchPointCapacity - used, dashPhase);
         if (!style.filled) DrawPointList(context, style, scratch, used);
+        from = to;
     }
     if (style.filled) DrawPointList(context, style, scratch, used);
     return 0;

@@ -5,6 +5,7 @@
 #include "support/decoder_state.h"
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/element_drawer.h"
@@ -258,6 +259,39 @@ TEST(TraceBulgeArc, StoppingPastTheStretchesChangesNothing) {
         ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
     }
     SetElementDrawer(*test::SharedContext().state, nullptr);
+}
+
+// Solid arcs at phase 0 walk the steep and the flat part of the quarter circle apart: arcs in
+// every direction, of half circles, corners and shallow bulges to either side, small and large,
+// with rooms that cut them in either part, store what the whole walk does.
+TEST(TraceBulgeArc, SolidArcsWalkedInTwoPartsStoreWhatTheWholeWalkDoes) {
+    struct Case {
+        Point a, b;
+    };
+    const Case chords[] = {
+        {{10, 10}, {30, 10}}, {{30, 10}, {10, 10}}, {{20, 0}, {20, 30}}, {{20, 30}, {20, 0}},
+        {{0, 0}, {13, 29}},   {{13, 29}, {0, 0}},   {{-7, 5}, {40, -3}}, {{-200, 50}, {200, 61}},
+    };
+    for (const Case& c : chords) {
+        for (const float bulge : {0.5f, -0.5f, 0.207f, -0.207f, 0.05f, -0.05f}) {
+            for (const int room : {1, 5, 12, 1024}) {
+                Surface s;
+                std::vector<Point> slow(1024), fast(1024);
+                int slow_phase = 0;
+                int fast_phase = 0;
+                StraightforwardPaths(test::SharedContext()) = 1;
+                slow.resize(TraceBulgeArc(s.context, ElementStyle{}, c.a, c.b, bulge, slow.data(), room, slow_phase));
+                StraightforwardPaths(test::SharedContext()) = 0;
+                fast.resize(TraceBulgeArc(s.context, ElementStyle{}, c.a, c.b, bulge, fast.data(), room, fast_phase));
+                const std::string where = std::to_string(c.a.x) + "," + std::to_string(c.a.y) + " to " +
+                                          std::to_string(c.b.x) + "," + std::to_string(c.b.y) +
+                                          " bulge " + std::to_string(bulge) + " room " + std::to_string(room);
+                EXPECT_EQ(fast, slow) << where;
+                EXPECT_EQ(fast_phase, 0) << where;
+                EXPECT_EQ(slow_phase, 0) << where;
+            }
+        }
+    }
 }
 
 TEST(Distance, IsEuclidean) {

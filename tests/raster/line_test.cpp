@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/element_drawer.h"
@@ -121,6 +122,47 @@ TEST(TraceLine, RunsStoreWhatThePositionByPositionWalkStores) {
         const std::vector<Point> fast = Trace(s, style, a, b, room, fast_phase);
         ASSERT_EQ(fast, slow) << "round " << round;
         ASSERT_EQ(fast_phase, slow_phase) << "round " << round;
+    }
+}
+
+// Runs are stored as whole words, x and y together, where x's 16 bits cannot wrap between
+// 0xFFFF (-1) and 0: lines that stop just short of that edge, cross it either way, or stand
+// still on it (vertical lines at x 0 and -1), solid and dashed, whole and cut by the room, store
+// what the position-by-position walk stores.
+TEST(TraceLine, RunsAcrossTheEdgeOfXs16BitsStoreWhatTheWalkStores) {
+    struct Case {
+        Point a, b;
+    };
+    const Case cases[] = {
+        {{-3, 0}, {-1, 2}},     {{-3, 0}, {0, 2}},       {{-3, 0}, {5, 2}},
+        {{5, 7}, {-4, 1}},      {{2, 1}, {0, 1}},        {{2, 1}, {-1, 1}},
+        {{0, -9}, {0, 9}},      {{-1, -5}, {-1, 20}},    {{-2, 10}, {-1, 40}},
+        {{-2, 10}, {0, 40}},    {{1, 40}, {-1, 10}},     {{-32768, 3}, {-32760, 9}},
+        {{32767, 3}, {32760, -9}}, {{7, 32767}, {9, -32768}},
+    };
+    for (const Case& c : cases) {
+        for (const uint8_t line_type : {0, 1}) {
+            for (const int room : {1, 2, 3, 1024}) {
+                Surface s;
+                s.options.dash_on = 3;
+                s.options.dash_off = 2;
+                ElementStyle style{};
+                style.line_type = line_type;
+                int slow_phase = 0;
+                StraightforwardPaths(test::SharedContext()) = 1;
+                const std::vector<Point> slow = Trace(s, style, c.a, c.b, room, slow_phase);
+                StraightforwardPaths(test::SharedContext()) = 0;
+                int fast_phase = 0;
+                const std::vector<Point> fast = Trace(s, style, c.a, c.b, room, fast_phase);
+                const std::string where = std::to_string(c.a.x) + "," + std::to_string(c.a.y) +
+                                          " to " + std::to_string(c.b.x) + "," +
+                                          std::to_string(c.b.y) + " type " +
+                                          std::to_string(line_type) + " room " +
+                                          std::to_string(room);
+                EXPECT_EQ(fast, slow) << where;
+                EXPECT_EQ(fast_phase, slow_phase) << where;
+            }
+        }
     }
 }
 

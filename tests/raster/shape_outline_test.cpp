@@ -152,6 +152,45 @@ TEST(EllipseOutline, SolidTraceByRowsStoresAndChargesAsTheSegmentsDo) {
     StopFrameWork(*test::SharedContext().state);
 }
 
+// The rows whose four steps are each one pixel wide or none are stored as pairs of ends; their
+// extents are those of the points' 16-bit x fields. Outlines centred where x's field wraps (at 0
+// and -1, and at the edge of the 16-bit coordinates), turned and not, with rooms that end just
+// before, at and after a row's eight points, store and charge what the segments do.
+TEST(EllipseOutline, RowsOfShortStepsStoreAndChargeAsTheSegmentsDo) {
+    struct Case {
+        ShapeType type;
+        int16_t x;
+        int16_t width;  // or the diameter
+        int16_t height;
+        int16_t rotation;
+    };
+    const Case cases[] = {
+        {ShapeType::Circle, 0, 30, 0, 0},       {ShapeType::Circle, -1, 31, 0, 0},
+        {ShapeType::Circle, 32757, 20, 0, 0},   {ShapeType::Circle, -32760, 16, 0, 0},
+        {ShapeType::Ellipse, 0, 9, 40, 0},      {ShapeType::Ellipse, -1, 40, 9, 30},
+        {ShapeType::Ellipse, 2, 6, 50, 100},    {ShapeType::Ellipse, 32767, 8, 30, 0},
+    };
+    for (const Case& c : cases) {
+        for (const int room : {1, 7, 8, 9, 15, 16, 17, ScratchPointCapacity}) {
+            ShapeRecord shape = ShapeAt(c.type, c.x, 50);
+            shape.diameter = static_cast<uint8_t>(c.width);
+            shape.width = c.width;
+            shape.height = c.height;
+            shape.rotation = c.rotation;
+            StartFrameWork(*test::SharedContext().state, false);
+            const std::vector<Point> expected = SolidEllipseBySegments(shape, 100, room);
+            const uint64_t expected_charged = FrameWorkCharged(*test::SharedContext().state);
+            StartFrameWork(*test::SharedContext().state, false);
+            const std::vector<Point> traced = SolidEllipse(shape, 100, room);
+            const std::string where = "x " + std::to_string(c.x) + " width " +
+                                      std::to_string(c.width) + " room " + std::to_string(room);
+            EXPECT_EQ(traced, expected) << where;
+            EXPECT_EQ(FrameWorkCharged(*test::SharedContext().state), expected_charged) << where;
+        }
+    }
+    StopFrameWork(*test::SharedContext().state);
+}
+
 // Every circle as small as a dot (diameter 0 .. 32: pens of 1 to 16 draw dots of 2 to 32) has an
 // outline of at most 12 points a unit of radius, within the dot list's room, traced row by row or
 // segment by segment, wherever it lies within the 16-bit coordinates; those whose rows or
