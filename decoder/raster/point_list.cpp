@@ -128,6 +128,32 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     }
 }
 
+// Zeroes words first .. last of rows y0 .. y1 of a mask of pitch words a row: a narrow span row by
+// row in a few plain stores (zeroing a word of the span twice, or a word just past it, is harmless:
+// the mask is zero there or is being cleared), a wide one in one call from its first word to its
+// last, which zeroes the words between the rows' spans too.
+inline void ClearMaskWords(uint64_t* mask, size_t pitch, int y0, int y1, int first, int last) {
+    if (y1 < y0) return;
+    uint64_t* row = mask + static_cast<size_t>(y0) * pitch;
+    const int span = last - first + 1;
+    if (span <= 2) {
+        for (int y = y0; y <= y1; ++y, row += pitch) {
+            row[first] = 0;
+            row[last] = 0;
+        }
+    } else if (span <= 4) {
+        for (int y = y0; y <= y1; ++y, row += pitch) {
+            row[first] = 0;
+            row[first + 1] = 0;
+            row[last - 1] = 0;
+            row[last] = 0;
+        }
+    } else {
+        std::memset(row + first, 0,
+                    (static_cast<size_t>(y1 - y0) * pitch + static_cast<size_t>(span)) * sizeof(uint64_t));
+    }
+}
+
 // ORs ones, a run of at most 64 bits, into row at of a coverage mask from bit a; a row past the
 // last one (or before the first, wrapped) is off the surface.
 inline void OrRun(uint64_t* mask, uint64_t last, uint64_t at, unsigned a, uint64_t ones) {
@@ -184,11 +210,17 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     uint64_t row_at[16];
     unsigned run_x[16];
     uint64_t run[16];
+    uint64_t placed[16];  // the runs placed from the pen's first column, lo_x
     for (int r = 0; r < rows.count; ++r) {
         row_at[r] = static_cast<uint64_t>(static_cast<int64_t>(rows.dy[r]) * words);
         run_x[r] = static_cast<unsigned>(rows.x0[r] + 64);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
+        placed[r] = run[r] << (rows.x0[r] - lo_x);
     }
+    // The centres whose stamps lie wholly on the surface's rows: cy + lo_y in 0 .. height - pen.
+    const uint64_t full = placed[rows.plateau];
+    const ptrdiff_t pen_span = static_cast<ptrdiff_t>(rows.count - 1) * words;  // first row to last
+    const unsigned inner_rows = context.height >= pen ? static_cast<unsigned>(context.height - pen + 1) : 0u;
     const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
     const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
                          static_cast<unsigned>(context.stride + hi_x - lo_x),
@@ -253,6 +285,34 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, top);
             cy1 = Most(cy1, top + n - 1);
+        } else if (static_cast<unsigned>(cy + lo_y) < inner_rows) {
+            // A stamp wholly on the surface's rows. Each pen row's run is its placed bits shifted
+            // into the word of the stamp's first column and the next (which exists: that column
+            // lies left of stride). The pen is the same upside down, and its rows from the plateau
+            // to the plateau's mirror are the full ones; so each cut row's shift serves its mirror
+            // too, and one shift serves every full row.
+            const auto a = static_cast<unsigned>(cx + lo_x + 64);
+            const unsigned bit = a % 64;
+            uint64_t* top = mask + static_cast<size_t>(cy + lo_y) * static_cast<size_t>(words) + a / 64;
+            uint64_t* bottom = top + pen_span;
+            for (int r = 0; r < rows.plateau; ++r, top += words, bottom -= words) {
+                const uint64_t low = placed[r] << bit;
+                const uint64_t high = (placed[r] >> 1) >> (63 - bit);  // the bits past the word
+                top[0] |= low;
+                top[1] |= high;
+                bottom[0] |= low;
+                bottom[1] |= high;
+            }
+            const uint64_t low = full << bit;
+            const uint64_t high = (full >> 1) >> (63 - bit);
+            for (; top <= bottom; top += words) {
+                top[0] |= low;
+                top[1] |= high;
+            }
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
         } else {
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) {
@@ -282,9 +342,10 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
         GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
-    // Every word a stamp reached lies in rows y0 .. y1.
-    std::memset(mask + static_cast<int64_t>(y0) * words, 0,
-                static_cast<size_t>(y1 - y0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
+    // Every word a stamp reached lies in rows y0 .. y1, from the word of the leftmost kept
+    // centre's first column (bit cx0 + lo_x + 64, above 0 as hi_x - lo_x < 64) to that of the
+    // rightmost one's last column: a row run spills into its next word only with bits in it.
+    ClearMaskWords(mask, static_cast<size_t>(words), y0, y1, (cx0 + lo_x + 64) / 64, (cx1 + hi_x + 64) / 64);
     return true;
 }
 
@@ -387,15 +448,21 @@ void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, in
         GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
         GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
-    std::memset(mask + static_cast<size_t>(cy0) * pitch, 0,
-                static_cast<size_t>(cy1 - cy0 + 1) * pitch * sizeof(uint64_t));
+    // The centre bits lie in rows cy0 .. cy1, in the words of columns cx0 .. cx1.
+    ClearMaskWords(mask, pitch, cy0, cy1, (cx0 + 64) / 64, (cx1 + 64) / 64);
 }
 
 // Whether the points are many enough for the rows and words their box spans that dilating their
 // centres (about a few instructions for each word of each row) costs less than stamping them
 // run by run (about twenty for each pen row of each run, and a few for each point). The box is found from the moved
-// points eight coordinates at a time, and clipped to the surface.
-bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen) {
+// points eight coordinates at a time, and clipped to 16 pixels round the surface; it is left in box
+// for the dilation, whose centres all lie in it.
+struct CentreBox {
+    int x0, y0, x1, y1;
+};
+
+bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen,
+                 CentreBox& box) {
     typedef int16_t Coordinates __attribute__((vector_size(16)));
     typedef uint16_t Unsigned __attribute__((vector_size(16)));
     const auto off = static_cast<uint16_t>(offset);
@@ -430,6 +497,7 @@ bool DenseEnough(const RenderContext& context, const Point* points, int count, i
     x1 = Least(x1, context.stride + 16);
     y1 = Least(y1, context.height + 16);
     if (x1 < x0 || y1 < y0) return false;
+    box = {x0, y0, x1, y1};
     // Runs of points along a row or a column stamp as one; a list's runs are at most about four
     // for each row or column of the narrower side of its box (a straight line has one).
     const int64_t rows = y1 - y0 + pen;
@@ -466,29 +534,30 @@ template <int Pen>
                          static_cast<unsigned>(context.height + hi_y - lo_y)};
     const unsigned shift = static_cast<unsigned>(offset);
     const auto height = static_cast<unsigned>(context.height);
-    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres set
-    if (!DenseEnough(context, points, count, offset, Pen)) return false;
+    CentreBox box;
+    if (!DenseEnough(context, points, count, offset, Pen, box)) return false;
     int off = 0;  // kept centres on rows off the surface
+    int set = 0;  // centres set in the mask
     for (int i = 0; i < count; ++i) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
-        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range ||
-            static_cast<unsigned>(cy) + reach.hi_y >= reach.y_range) {
-            continue;
-        }
+        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range) continue;
+        // A centre on a surface row is kept whenever its column is.
         if (static_cast<unsigned>(cy) >= height) {
-            ++off;
+            off += static_cast<unsigned>(cy) + reach.hi_y < reach.y_range;
             continue;
         }
         // Columns start at -64, and a kept centre lies at most 8 columns off the surface.
         const auto bit = static_cast<unsigned>(cx + 64);
         mask[static_cast<size_t>(cy) * pitch + bit / 64] |= uint64_t{1} << (bit % 64);
-        cx0 = Least(cx0, cx);
-        cx1 = Most(cx1, cx);
-        cy0 = Least(cy0, cy);
-        cy1 = Most(cy1, cy);
+        ++set;
     }
-    if (cx1 >= cx0) PaintDilated<Pen>(context, mask, words, cx0, cx1, cy0, cy1, colour, track, min, max);
+    // The box of all the points, on the surface's rows, holds every centre set; its rows and
+    // columns without one paint nothing.
+    if (set > 0) {
+        PaintDilated<Pen>(context, mask, words, box.x0, box.x1, Most(box.y0, 0), Least(box.y1, context.height - 1),
+                          colour, track, min, max);
+    }
     for (int i = 0; off > 0 && i < count; ++i) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
