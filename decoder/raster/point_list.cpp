@@ -175,6 +175,28 @@ inline bool Kept(Reach r, int cx, int cy) {
     return static_cast<unsigned>(cx) + r.hi_x < r.x_range && static_cast<unsigned>(cy) + r.hi_y < r.y_range;
 }
 
+// ORs a run of stamps into the mask where all of its rows lie on the surface: rows top to bottom
+// (pointers to the word of the stamps' first column), the shapes cut[0 .. cuts - 1] on the first
+// rows and again upside down on the last, the full shape on every row between. A shape is the
+// row's bits counted from that first column: shifted to bit, those past the word go into the next.
+inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
+                        int cuts, uint64_t full) {
+    for (int r = 0; r < cuts; ++r, top += pitch, bottom -= pitch) {
+        const uint64_t low = cut[r] << bit;
+        const uint64_t high = (cut[r] >> 1) >> (63 - bit);  // none at bit 0
+        top[0] |= low;
+        top[1] |= high;
+        bottom[0] |= low;
+        bottom[1] |= high;
+    }
+    const uint64_t low = full << bit;
+    const uint64_t high = (full >> 1) >> (63 - bit);
+    for (; top <= bottom; top += pitch) {
+        top[0] |= low;
+        top[1] |= high;
+    }
+}
+
 // Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
 // pixels once: the pixels the stamps paint one by one, in their colour. Points whose stamps lie
 // wholly off the surface are left out; the mask's columns start at -64, so that each mask word
@@ -217,10 +239,12 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
         placed[r] = run[r] << (rows.x0[r] - lo_x);
     }
-    // The centres whose stamps lie wholly on the surface's rows: cy + lo_y in 0 .. height - pen.
-    const uint64_t full = placed[rows.plateau];
+    // The pen is the same upside down, and its rows from the plateau to the plateau's mirror are
+    // the full ones: so its rows are placed[0 .. plateau - 1], full between, and the same again.
+    const int cuts = rows.plateau;
+    const uint64_t full = placed[cuts];
+    const auto pitch = static_cast<size_t>(words);
     const ptrdiff_t pen_span = static_cast<ptrdiff_t>(rows.count - 1) * words;  // first row to last
-    const unsigned inner_rows = context.height >= pen ? static_cast<unsigned>(context.height - pen + 1) : 0u;
     const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
     const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
                          static_cast<unsigned>(context.stride + hi_x - lo_x),
@@ -257,11 +281,24 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 ++n;
             }
             if (dx < 0) left = cx - (n - 1);
-            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
-            for (int r = 0; r < rows.count; ++r) {
-                const int length = rows.x1[r] - rows.x0[r] + n;
-                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
-                      ~uint64_t{0} >> (64 - length));
+            if (cy + lo_y >= 0 && cy + lo_y + pen <= context.height) {
+                // Each shape from its first bit to n - 1 past its last (at most bit 63: the sum
+                // then wraps to 0 and the difference keeps every bit from the first).
+                uint64_t cut[2];
+                for (int r = 0; r < cuts; ++r) {
+                    cut[r] = (uint64_t{2} << (rows.x1[r] - lo_x + n - 1)) - (uint64_t{1} << (rows.x0[r] - lo_x));
+                }
+                const auto a = static_cast<unsigned>(left + lo_x + 64);
+                uint64_t* first = mask + static_cast<size_t>(cy + lo_y) * pitch + a / 64;
+                OrStampRows(first, first + pen_span, pitch, a % 64, cut, cuts,
+                            (uint64_t{2} << (hi_x - lo_x + n - 1)) - 1);
+            } else {
+                const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
+                for (int r = 0; r < rows.count; ++r) {
+                    const int length = rows.x1[r] - rows.x0[r] + n;
+                    OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
+                          ~uint64_t{0} >> (64 - length));
+                }
             }
             cx0 = Least(cx0, left);
             cx1 = Most(cx1, left + n - 1);
@@ -273,42 +310,32 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 ++n;
             }
             if (dy < 0) top = cy - (n - 1);
-            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
             // Mask row t below the top pen row of the topmost point is covered by pen rows
-            // t - (n - 1) .. t; the one nearest the plateau is the widest.
-            for (int t = 0; t < n - 1 + rows.count; ++t) {
-                const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
-                OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
-                      static_cast<unsigned>(cx) + run_x[r], run[r]);
+            // t - (n - 1) .. t; the one nearest the plateau is the widest: the cut rows at the
+            // top and bottom, full ones between.
+            if (top + lo_y >= 0 && top + lo_y + n - 1 + pen <= context.height) {
+                const auto a = static_cast<unsigned>(cx + lo_x + 64);
+                uint64_t* first = mask + static_cast<size_t>(top + lo_y) * pitch + a / 64;
+                OrStampRows(first, first + pen_span + static_cast<ptrdiff_t>(n - 1) * words, pitch, a % 64, placed,
+                            cuts, full);
+            } else {
+                const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
+                for (int t = 0; t < n - 1 + rows.count; ++t) {
+                    const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
+                    OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
+                          static_cast<unsigned>(cx) + run_x[r], run[r]);
+                }
             }
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, top);
             cy1 = Most(cy1, top + n - 1);
-        } else if (static_cast<unsigned>(cy + lo_y) < inner_rows) {
-            // A stamp wholly on the surface's rows. Each pen row's run is its placed bits shifted
-            // into the word of the stamp's first column and the next (which exists: that column
-            // lies left of stride). The pen is the same upside down, and its rows from the plateau
-            // to the plateau's mirror are the full ones; so each cut row's shift serves its mirror
-            // too, and one shift serves every full row.
+        } else if (cy + lo_y >= 0 && cy + lo_y + pen <= context.height) {
+            // A stamp wholly on the surface's rows; its first column lies left of stride, so the
+            // word after that column's exists.
             const auto a = static_cast<unsigned>(cx + lo_x + 64);
-            const unsigned bit = a % 64;
-            uint64_t* top = mask + static_cast<size_t>(cy + lo_y) * static_cast<size_t>(words) + a / 64;
-            uint64_t* bottom = top + pen_span;
-            for (int r = 0; r < rows.plateau; ++r, top += words, bottom -= words) {
-                const uint64_t low = placed[r] << bit;
-                const uint64_t high = (placed[r] >> 1) >> (63 - bit);  // the bits past the word
-                top[0] |= low;
-                top[1] |= high;
-                bottom[0] |= low;
-                bottom[1] |= high;
-            }
-            const uint64_t low = full << bit;
-            const uint64_t high = (full >> 1) >> (63 - bit);
-            for (; top <= bottom; top += words) {
-                top[0] |= low;
-                top[1] |= high;
-            }
+            uint64_t* first = mask + static_cast<size_t>(cy + lo_y) * pitch + a / 64;
+            OrStampRows(first, first + pen_span, pitch, a % 64, placed, cuts, full);
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, cy);
