@@ -176,12 +176,13 @@ inline bool Kept(Reach r, int cx, int cy) {
 }
 
 // ORs a run of stamps into the mask where all of its rows lie on the surface: rows top to bottom
-// (pointers to the word of the stamps' first column), the shapes cut[0 .. cuts - 1] on the first
+// (pointers to the word of the stamps' first column), the shapes cut[0 .. Cuts - 1] on the first
 // rows and again upside down on the last, the full shape on every row between. A shape is the
 // row's bits counted from that first column: shifted to bit, those past the word go into the next.
-inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
-                        int cuts, uint64_t full) {
-    for (int r = 0; r < cuts; ++r, top += pitch, bottom -= pitch) {
+template <int Cuts>
+[[gnu::always_inline]] inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit,
+                                               const uint64_t* cut, uint64_t full) {
+    for (int r = 0; r < Cuts; ++r, top += pitch, bottom -= pitch) {
         const uint64_t low = cut[r] << bit;
         const uint64_t high = (cut[r] >> 1) >> (63 - bit);  // none at bit 0
         top[0] |= low;
@@ -194,6 +195,24 @@ inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned 
     for (; top <= bottom; top += pitch) {
         top[0] |= low;
         top[1] |= high;
+    }
+}
+
+// The same for a pen with cuts cut rows at either end: none for pen 2, one for pens 3 to 5, two
+// for wider ones, each count with its loop unrolled.
+inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
+                        int cuts, uint64_t full) {
+    switch (cuts) {
+    case 0: OrStampRows<0>(top, bottom, pitch, bit, cut, full); break;
+    case 1: OrStampRows<1>(top, bottom, pitch, bit, cut, full); break;
+    case 2: OrStampRows<2>(top, bottom, pitch, bit, cut, full); break;
+    default:
+        for (int r = 0; r < cuts; ++r, top += pitch, bottom -= pitch) {
+            OrStampRows<0>(top, top, pitch, bit, cut, cut[r]);
+            OrStampRows<0>(bottom, bottom, pitch, bit, cut, cut[r]);
+        }
+        OrStampRows<0>(top, bottom, pitch, bit, cut, full);
+        break;
     }
 }
 
@@ -646,6 +665,46 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
     const StampSpan span = {static_cast<unsigned>(offset - h + w - 1), static_cast<unsigned>(offset - h),
                             static_cast<unsigned>(w), static_cast<unsigned>(context.stride + w - 1),
                             static_cast<unsigned>(context.height)};
+    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
+    const uint64_t points_work = per_point * static_cast<uint64_t>(count > 0 ? count : 0);
+    // Most lists lie wholly on the surface, each stamp's w rows on it: the box of the points,
+    // found eight coordinates at a time, tells so for less than counting the rows point by point.
+    if (count >= 8) {
+        typedef int16_t Coordinates __attribute__((vector_size(16)));
+        Coordinates least = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
+        Coordinates most = -least - 1;
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Coordinates v;
+            std::memcpy(&v, points + k, sizeof v);
+            least = v < least ? v : least;
+            most = v > most ? v : most;
+        }
+        // The last points overlap the ones read already, which changes no least or most.
+        if (k < count) {
+            Coordinates v;
+            std::memcpy(&v, points + count - 4, sizeof v);
+            least = v < least ? v : least;
+            most = v > most ? v : most;
+        }
+        int x0 = least[0], y0 = least[1], x1 = most[0], y1 = most[1];
+        for (int j = 2; j < 8; j += 2) {
+            x0 = Least(x0, least[j]);
+            y0 = Least(y0, least[j + 1]);
+            x1 = Most(x1, most[j]);
+            y1 = Most(y1, most[j + 1]);
+        }
+        // SurfaceRows with its sums unwrapped (the coordinates and sums are far from the wrap):
+        // every column range meets the surface and every stamp's rows y + offset - h .. + w - 1
+        // lie on it.
+        const int64_t to_x = offset - h + w - 1;
+        const int64_t to_y = offset - h;
+        if (x0 + to_x >= 0 && x1 + to_x < static_cast<int64_t>(span.columns) && y0 + to_y >= 0 &&
+            y1 + to_y + w <= static_cast<int64_t>(context.height)) {
+            return points_work + (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) *
+                                     static_cast<uint64_t>(w) * static_cast<uint64_t>(count);
+        }
+    }
     // This runs for every point drawn, so the points are read four at a time in one copy,
     // checked once in the fuzzing build, and counted in four lanes (each lane's sum stays below
     // 16 × count / 4).
@@ -663,9 +722,7 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
         std::memcpy(&packed, points + i, sizeof packed);
         rows += SurfaceRows<uint32_t, int32_t>(span, packed);
     }
-    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
-    return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
-           (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
+    return points_work + (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
 }
 
 }  // namespace
