@@ -130,6 +130,13 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
         {-10, 50, {{60, 1, -1}}},
         {140, 50, {{60, -1, -1}}},
         {30, 10, {{8, 1, 1}, {3, 1, 0}, {8, 1, 1}, {0, 0, 0}, {8, -1, 1}, {4, 0, 1}, {8, 1, -1}}},
+        // diagonals of more points than the widest pen, whose stamps reach the first and last
+        // rows of the surface for the widest pens, in each direction
+        {20, 8, {{23, 1, 1}}},
+        {60, 31, {{23, 1, -1}}},
+        {100, 8, {{23, -1, 1}}},
+        {90, 31, {{23, -1, -1}}},
+        {40, 15, {{3, 1, 1}, {3, 1, -1}, {3, 1, 1}, {3, 1, -1}, {5, -1, -1}}},  // short zigzags
     };
     for (const Case& c : cases) {
         std::vector<Point> points;
