@@ -727,8 +727,10 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                             static_cast<unsigned>(context.height)};
     const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
     const uint64_t points_work = per_point * static_cast<uint64_t>(count > 0 ? count : 0);
+#ifndef KOVA_DECODER_SMALL
     // Most lists lie wholly on the surface, each stamp's w rows on it: the box of the points,
-    // found eight coordinates at a time, tells so for less than counting the rows point by point.
+    // found eight coordinates at a time, tells so for less than counting the rows point by point
+    // (left out of the small build, where the count below gives the same).
     if (count >= 8) {
         typedef int16_t Coordinates __attribute__((vector_size(16)));
         Coordinates least = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
@@ -765,6 +767,7 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
                                      static_cast<uint64_t>(w) * static_cast<uint64_t>(count);
         }
     }
+#endif
     // This runs for every point drawn, so the points are read four at a time in one copy,
     // checked once in the fuzzing build, and counted in four lanes (each lane's sum stays below
     // 16 × count / 4).
