@@ -132,7 +132,7 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
 // wide span in one call from its first word to its last, which zeroes the words between the rows'
 // spans too, a narrow span of many rows row by row in a few plain stores (zeroing a word of the
 // span twice is harmless).
-inline void ClearMaskWords(uint64_t* mask, size_t pitch, int y0, int y1, int first, int last) {
+[[gnu::noinline]] void ClearMaskWords(uint64_t* mask, size_t pitch, int y0, int y1, int first, int last) {
     if (y1 < y0) return;
     uint64_t* row = mask + static_cast<size_t>(y0) * pitch;
     const int span = last - first + 1;
@@ -202,19 +202,12 @@ template <int Cuts>
 
 // The same for a pen with cuts cut rows at either end: none for pen 2, one for pens 3 to 5, two
 // for wider ones, each count with its loop unrolled.
-inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
+[[gnu::noinline]] void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
                         int cuts, uint64_t full) {
     switch (cuts) {
     case 0: OrStampRows<0>(top, bottom, pitch, bit, cut, full); break;
     case 1: OrStampRows<1>(top, bottom, pitch, bit, cut, full); break;
-    case 2: OrStampRows<2>(top, bottom, pitch, bit, cut, full); break;
-    default:
-        for (int r = 0; r < cuts; ++r, top += pitch, bottom -= pitch) {
-            OrStampRows<0>(top, top, pitch, bit, cut, cut[r]);
-            OrStampRows<0>(bottom, bottom, pitch, bit, cut, cut[r]);
-        }
-        OrStampRows<0>(top, bottom, pitch, bit, cut, full);
-        break;
+    default: OrStampRows<2>(top, bottom, pitch, bit, cut, full); break;  // no pen cuts more rows
     }
 }
 
@@ -277,7 +270,6 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     const unsigned shift = static_cast<unsigned>(offset);
     int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres kept
     int i = 0;
-    int single_until = 0;  // points before it are stamped one by one
     while (i < count) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
@@ -296,20 +288,6 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         }
         int n = 1;  // the points of the segment
         int left = cx, top = cy;
-        // A diagonal run of at least a pen's width of points, all of its rows on the surface, is
-        // stamped as one (below); shorter ones and those reaching off the surface point by point.
-        // The points of a run found too short stay point by point without looking again.
-        int diagonal = 0;
-        if ((dx == 1 || dx == -1) && (dy == 1 || dy == -1) && i >= single_until) {
-            int m = 1;
-            while (i + m < count && Moved(points[i + m].x, shift) == cx + m * dx &&
-                   Moved(points[i + m].y, shift) == cy + m * dy && Kept(reach, cx + m * dx, cy + m * dy)) {
-                ++m;
-            }
-            const int first_row = (dy > 0 ? cy : cy - (m - 1)) + lo_y;
-            if (m >= pen && first_row >= 0 && first_row + m - 1 + pen <= context.height) diagonal = m;
-            else single_until = i + m;
-        }
         if (dy == 0 && (dx == 1 || dx == -1)) {
             while (i + n < count && n <= longest &&
                    Moved(points[i + n].x, shift) == cx + n * dx &&
@@ -364,49 +342,6 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
             }
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
-            cy0 = Least(cy0, top);
-            cy1 = Most(cy1, top + n - 1);
-        } else if (diagonal > 0) {
-            n = diagonal;
-            // Counted from the topmost point, point k lies k rows down and k columns to the side
-            // (down is the side's sign), so pen row r of point k covers mask row t = k + r below
-            // the topmost point's first row: row t's pixels are the union of pen rows r with
-            // 0 <= t - r <= n - 1, pen row r moved by down × (t - r). As bits from column
-            // base + down × t, pen row r is its placed bits shifted by the r-dependent rest
-            // (pen - 1 - r going right, r going left; at most 2 × pen - 2 bits up), so each row's
-            // union is an OR of those shapes: of rows 0 .. t at the top, all of them between, and
-            // of rows t - n + 1 .. pen - 1 at the bottom (n >= pen keeps the two apart).
-            top = dy > 0 ? cy : cy - (n - 1);
-            const int top_x = dy > 0 ? cx : cx + (n - 1) * dx;
-            const int down = dy > 0 ? dx : -dx;
-            uint64_t upper[16], lower[16];  // ORs of shapes 0 .. t and t .. pen - 1
-            uint64_t all = 0;
-            for (int r = 0; r < pen; ++r) {
-                all |= placed[r] << (down > 0 ? pen - 1 - r : r);
-                upper[r] = all;
-            }
-            uint64_t rest = 0;
-            for (int r = pen - 1; r >= 0; --r) {
-                rest |= placed[r] << (down > 0 ? pen - 1 - r : r);
-                lower[r] = rest;
-            }
-            // The mask bit of row 0's column base; each row's lies at or left of its leftmost
-            // pixel (left of stride + 2), and right of bit 0.
-            const int base = top_x + lo_x + (down > 0 ? 1 - pen : 0) + 64;
-            uint64_t* row = mask + static_cast<size_t>(top + lo_y) * pitch;
-            const auto or_row = [&](int t, uint64_t shape) {
-                const auto a = static_cast<unsigned>(base + down * t);
-                const unsigned bit = a % 64;
-                uint64_t* word = row + static_cast<size_t>(t) * pitch + a / 64;
-                word[0] |= shape << bit;
-                word[1] |= (shape >> 1) >> (63 - bit);
-            };
-            int t = 0;
-            for (; t < pen - 1; ++t) or_row(t, upper[t]);
-            for (; t <= n - 1; ++t) or_row(t, all);
-            for (; t <= n + pen - 2; ++t) or_row(t, lower[t - n + 1]);
-            cx0 = Least(cx0, Least(cx, cx + (n - 1) * dx));
-            cx1 = Most(cx1, Most(cx, cx + (n - 1) * dx));
             cy0 = Least(cy0, top);
             cy1 = Most(cy1, top + n - 1);
         } else if (cy + lo_y >= 0 && cy + lo_y + pen <= context.height) {
