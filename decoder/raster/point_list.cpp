@@ -128,18 +128,16 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     }
 }
 
-// Zeroes words first .. last of rows y0 .. y1 of a mask of pitch words a row: a small block or a
-// wide span in one call from its first word to its last, which zeroes the words between the rows'
-// spans too, a narrow span of many rows row by row in a few plain stores (zeroing a word of the
-// span twice is harmless).
+// Zeroes words first .. last of rows y0 .. y1 of a mask of pitch words a row: a narrow span row by
+// row in a few plain stores (zeroing a word of the span twice is harmless), a wide one in one call
+// from its first word to its last, which zeroes the words between the rows' spans too. (A bound
+// on the call's size would have it compiled as a string store, slow to start for small blocks.)
 [[gnu::noinline]] void ClearMaskWords(uint64_t* mask, size_t pitch, int y0, int y1, int first, int last) {
     if (y1 < y0) return;
     uint64_t* row = mask + static_cast<size_t>(y0) * pitch;
     const int span = last - first + 1;
     const size_t block = static_cast<size_t>(y1 - y0) * pitch + static_cast<size_t>(span);
-    if (block <= 256) {
-        std::memset(row + first, 0, block * sizeof(uint64_t));
-    } else if (span <= 2) {
+    if (span <= 2) {
         for (int y = y0; y <= y1; ++y, row += pitch) {
             row[first] = 0;
             row[last] = 0;
