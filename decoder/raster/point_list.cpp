@@ -128,6 +128,32 @@ void StampThinPen(RenderContext& context, const Point* points, int count, int of
     }
 }
 
+// Zeroes words first .. last of rows y0 .. y1 of a mask of pitch words a row: a narrow span row by
+// row in a few plain stores (zeroing a word of the span twice is harmless), a wide one in one call
+// from its first word to its last, which zeroes the words between the rows' spans too. (A bound
+// on the call's size would have it compiled as a string store, slow to start for small blocks.)
+[[gnu::noinline]] void ClearMaskWords(uint64_t* mask, size_t pitch, int y0, int y1, int first, int last) {
+    if (y1 < y0) return;
+    uint64_t* row = mask + static_cast<size_t>(y0) * pitch;
+    const int span = last - first + 1;
+    const size_t block = static_cast<size_t>(y1 - y0) * pitch + static_cast<size_t>(span);
+    if (span <= 2) {
+        for (int y = y0; y <= y1; ++y, row += pitch) {
+            row[first] = 0;
+            row[last] = 0;
+        }
+    } else if (span <= 4) {
+        for (int y = y0; y <= y1; ++y, row += pitch) {
+            row[first] = 0;
+            row[first + 1] = 0;
+            row[last - 1] = 0;
+            row[last] = 0;
+        }
+    } else {
+        std::memset(row + first, 0, block * sizeof(uint64_t));
+    }
+}
+
 // ORs ones, a run of at most 64 bits, into row at of a coverage mask from bit a; a row past the
 // last one (or before the first, wrapped) is off the surface.
 inline void OrRun(uint64_t* mask, uint64_t last, uint64_t at, unsigned a, uint64_t ones) {
@@ -147,6 +173,40 @@ struct Reach {
 
 inline bool Kept(Reach r, int cx, int cy) {
     return static_cast<unsigned>(cx) + r.hi_x < r.x_range && static_cast<unsigned>(cy) + r.hi_y < r.y_range;
+}
+
+// ORs a run of stamps into the mask where all of its rows lie on the surface: rows top to bottom
+// (pointers to the word of the stamps' first column), the shapes cut[0 .. Cuts - 1] on the first
+// rows and again upside down on the last, the full shape on every row between. A shape is the
+// row's bits counted from that first column: shifted to bit, those past the word go into the next.
+template <int Cuts>
+[[gnu::always_inline]] inline void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit,
+                                               const uint64_t* cut, uint64_t full) {
+    for (int r = 0; r < Cuts; ++r, top += pitch, bottom -= pitch) {
+        const uint64_t low = cut[r] << bit;
+        const uint64_t high = (cut[r] >> 1) >> (63 - bit);  // none at bit 0
+        top[0] |= low;
+        top[1] |= high;
+        bottom[0] |= low;
+        bottom[1] |= high;
+    }
+    const uint64_t low = full << bit;
+    const uint64_t high = (full >> 1) >> (63 - bit);
+    for (; top <= bottom; top += pitch) {
+        top[0] |= low;
+        top[1] |= high;
+    }
+}
+
+// The same for a pen with cuts cut rows at either end: none for pen 2, one for pens 3 to 5, two
+// for wider ones, each count with its loop unrolled.
+[[gnu::noinline]] void OrStampRows(uint64_t* top, uint64_t* bottom, size_t pitch, unsigned bit, const uint64_t* cut,
+                        int cuts, uint64_t full) {
+    switch (cuts) {
+    case 0: OrStampRows<0>(top, bottom, pitch, bit, cut, full); break;
+    case 1: OrStampRows<1>(top, bottom, pitch, bit, cut, full); break;
+    default: OrStampRows<2>(top, bottom, pitch, bit, cut, full); break;  // no pen cuts more rows
+    }
 }
 
 // Stamps every point into a coverage mask of the surface's rows, then paints each covered row's
@@ -184,11 +244,19 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
     uint64_t row_at[16];
     unsigned run_x[16];
     uint64_t run[16];
+    uint64_t placed[16];  // the runs placed from the pen's first column, lo_x
     for (int r = 0; r < rows.count; ++r) {
         row_at[r] = static_cast<uint64_t>(static_cast<int64_t>(rows.dy[r]) * words);
         run_x[r] = static_cast<unsigned>(rows.x0[r] + 64);
         run[r] = (uint64_t{1} << (rows.x1[r] - rows.x0[r] + 1)) - 1;
+        placed[r] = run[r] << (rows.x0[r] - lo_x);
     }
+    // The pen is the same upside down, and its rows from the plateau to the plateau's mirror are
+    // the full ones: so its rows are placed[0 .. plateau - 1], full between, and the same again.
+    const int cuts = rows.plateau;
+    const uint64_t full = placed[cuts];
+    const auto pitch = static_cast<size_t>(words);
+    const ptrdiff_t pen_span = static_cast<ptrdiff_t>(rows.count - 1) * words;  // first row to last
     const uint64_t last = static_cast<uint64_t>(cells - static_cast<size_t>(words));
     const Reach reach = {static_cast<unsigned>(hi_x), static_cast<unsigned>(hi_y),
                          static_cast<unsigned>(context.stride + hi_x - lo_x),
@@ -225,11 +293,24 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 ++n;
             }
             if (dx < 0) left = cx - (n - 1);
-            const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
-            for (int r = 0; r < rows.count; ++r) {
-                const int length = rows.x1[r] - rows.x0[r] + n;
-                OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
-                      ~uint64_t{0} >> (64 - length));
+            if (cy + lo_y >= 0 && cy + lo_y + pen <= context.height) {
+                // Each shape from its first bit to n - 1 past its last (at most bit 63: the sum
+                // then wraps to 0 and the difference keeps every bit from the first).
+                uint64_t cut[2];
+                for (int r = 0; r < cuts; ++r) {
+                    cut[r] = (uint64_t{2} << (rows.x1[r] - lo_x + n - 1)) - (uint64_t{1} << (rows.x0[r] - lo_x));
+                }
+                const auto a = static_cast<unsigned>(left + lo_x + 64);
+                uint64_t* first = mask + static_cast<size_t>(cy + lo_y) * pitch + a / 64;
+                OrStampRows(first, first + pen_span, pitch, a % 64, cut, cuts,
+                            (uint64_t{2} << (hi_x - lo_x + n - 1)) - 1);
+            } else {
+                const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
+                for (int r = 0; r < rows.count; ++r) {
+                    const int length = rows.x1[r] - rows.x0[r] + n;
+                    OrRun(mask, last, centre_row + row_at[r], static_cast<unsigned>(left) + run_x[r],
+                          ~uint64_t{0} >> (64 - length));
+                }
             }
             cx0 = Least(cx0, left);
             cx1 = Most(cx1, left + n - 1);
@@ -241,18 +322,36 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
                 ++n;
             }
             if (dy < 0) top = cy - (n - 1);
-            const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
             // Mask row t below the top pen row of the topmost point is covered by pen rows
-            // t - (n - 1) .. t; the one nearest the plateau is the widest.
-            for (int t = 0; t < n - 1 + rows.count; ++t) {
-                const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
-                OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
-                      static_cast<unsigned>(cx) + run_x[r], run[r]);
+            // t - (n - 1) .. t; the one nearest the plateau is the widest: the cut rows at the
+            // top and bottom, full ones between.
+            if (top + lo_y >= 0 && top + lo_y + n - 1 + pen <= context.height) {
+                const auto a = static_cast<unsigned>(cx + lo_x + 64);
+                uint64_t* first = mask + static_cast<size_t>(top + lo_y) * pitch + a / 64;
+                OrStampRows(first, first + pen_span + static_cast<ptrdiff_t>(n - 1) * words, pitch, a % 64, placed,
+                            cuts, full);
+            } else {
+                const uint64_t top_row = static_cast<uint64_t>(static_cast<int64_t>(top) * words) + row_at[0];
+                for (int t = 0; t < n - 1 + rows.count; ++t) {
+                    const int r = Least(Most(rows.plateau, t - (n - 1)), Least(t, rows.count - 1));
+                    OrRun(mask, last, top_row + static_cast<uint64_t>(t) * static_cast<unsigned>(words),
+                          static_cast<unsigned>(cx) + run_x[r], run[r]);
+                }
             }
             cx0 = Least(cx0, cx);
             cx1 = Most(cx1, cx);
             cy0 = Least(cy0, top);
             cy1 = Most(cy1, top + n - 1);
+        } else if (cy + lo_y >= 0 && cy + lo_y + pen <= context.height) {
+            // A stamp wholly on the surface's rows; its first column lies left of stride, so the
+            // word after that column's exists.
+            const auto a = static_cast<unsigned>(cx + lo_x + 64);
+            uint64_t* first = mask + static_cast<size_t>(cy + lo_y) * pitch + a / 64;
+            OrStampRows(first, first + pen_span, pitch, a % 64, placed, cuts, full);
+            cx0 = Least(cx0, cx);
+            cx1 = Most(cx1, cx);
+            cy0 = Least(cy0, cy);
+            cy1 = Most(cy1, cy);
         } else {
             const uint64_t centre_row = static_cast<uint64_t>(static_cast<int64_t>(cy) * words);
             for (int r = 0; r < rows.count; ++r) {
@@ -282,9 +381,10 @@ bool StampByCoverage(RenderContext& context, const PenRows& rows, const Point* p
         GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
         GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
-    // Every word a stamp reached lies in rows y0 .. y1.
-    std::memset(mask + static_cast<int64_t>(y0) * words, 0,
-                static_cast<size_t>(y1 - y0 + 1) * static_cast<size_t>(words) * sizeof(uint64_t));
+    // Every word a stamp reached lies in rows y0 .. y1, from the word of the leftmost kept
+    // centre's first column (bit cx0 + lo_x + 64, above 0 as hi_x - lo_x < 64) to that of the
+    // rightmost one's last column: a row run spills into its next word only with bits in it.
+    ClearMaskWords(mask, static_cast<size_t>(words), y0, y1, (cx0 + lo_x + 64) / 64, (cx1 + hi_x + 64) / 64);
     return true;
 }
 
@@ -387,15 +487,21 @@ void PaintDilated(RenderContext& context, uint64_t* mask, int words, int cx0, in
         GrowBox({static_cast<int16_t>(painted.left), static_cast<int16_t>(painted.top)}, min, max);
         GrowBox({static_cast<int16_t>(painted.right), static_cast<int16_t>(painted.bottom)}, min, max);
     }
-    std::memset(mask + static_cast<size_t>(cy0) * pitch, 0,
-                static_cast<size_t>(cy1 - cy0 + 1) * pitch * sizeof(uint64_t));
+    // The centre bits lie in rows cy0 .. cy1, in the words of columns cx0 .. cx1.
+    ClearMaskWords(mask, pitch, cy0, cy1, (cx0 + 64) / 64, (cx1 + 64) / 64);
 }
 
 // Whether the points are many enough for the rows and words their box spans that dilating their
 // centres (about a few instructions for each word of each row) costs less than stamping them
 // run by run (about twenty for each pen row of each run, and a few for each point). The box is found from the moved
-// points eight coordinates at a time, and clipped to the surface.
-bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen) {
+// points eight coordinates at a time, and clipped to 16 pixels round the surface; it is left in box
+// for the dilation, whose centres all lie in it.
+struct CentreBox {
+    int x0, y0, x1, y1;
+};
+
+bool DenseEnough(const RenderContext& context, const Point* points, int count, int offset, int pen,
+                 CentreBox& box) {
     typedef int16_t Coordinates __attribute__((vector_size(16)));
     typedef uint16_t Unsigned __attribute__((vector_size(16)));
     const auto off = static_cast<uint16_t>(offset);
@@ -430,6 +536,7 @@ bool DenseEnough(const RenderContext& context, const Point* points, int count, i
     x1 = Least(x1, context.stride + 16);
     y1 = Least(y1, context.height + 16);
     if (x1 < x0 || y1 < y0) return false;
+    box = {x0, y0, x1, y1};
     // Runs of points along a row or a column stamp as one; a list's runs are at most about four
     // for each row or column of the narrower side of its box (a straight line has one).
     const int64_t rows = y1 - y0 + pen;
@@ -466,29 +573,30 @@ template <int Pen>
                          static_cast<unsigned>(context.height + hi_y - lo_y)};
     const unsigned shift = static_cast<unsigned>(offset);
     const auto height = static_cast<unsigned>(context.height);
-    int cx0 = context.stride, cx1 = -1, cy0 = context.height, cy1 = -1;  // the centres set
-    if (!DenseEnough(context, points, count, offset, Pen)) return false;
+    CentreBox box;
+    if (!DenseEnough(context, points, count, offset, Pen, box)) return false;
     int off = 0;  // kept centres on rows off the surface
+    int set = 0;  // centres set in the mask
     for (int i = 0; i < count; ++i) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
-        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range ||
-            static_cast<unsigned>(cy) + reach.hi_y >= reach.y_range) {
-            continue;
-        }
+        if (static_cast<unsigned>(cx) + reach.hi_x >= reach.x_range) continue;
+        // A centre on a surface row is kept whenever its column is.
         if (static_cast<unsigned>(cy) >= height) {
-            ++off;
+            off += static_cast<unsigned>(cy) + reach.hi_y < reach.y_range;
             continue;
         }
         // Columns start at -64, and a kept centre lies at most 8 columns off the surface.
         const auto bit = static_cast<unsigned>(cx + 64);
         mask[static_cast<size_t>(cy) * pitch + bit / 64] |= uint64_t{1} << (bit % 64);
-        cx0 = Least(cx0, cx);
-        cx1 = Most(cx1, cx);
-        cy0 = Least(cy0, cy);
-        cy1 = Most(cy1, cy);
+        ++set;
     }
-    if (cx1 >= cx0) PaintDilated<Pen>(context, mask, words, cx0, cx1, cy0, cy1, colour, track, min, max);
+    // The box of all the points, on the surface's rows, holds every centre set; its rows and
+    // columns without one paint nothing.
+    if (set > 0) {
+        PaintDilated<Pen>(context, mask, words, box.x0, box.x1, Most(box.y0, 0), Least(box.y1, context.height - 1),
+                          colour, track, min, max);
+    }
     for (int i = 0; off > 0 && i < count; ++i) {
         const int cx = Moved(points[i].x, shift);
         const int cy = Moved(points[i].y, shift);
@@ -550,6 +658,49 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
     const StampSpan span = {static_cast<unsigned>(offset - h + w - 1), static_cast<unsigned>(offset - h),
                             static_cast<unsigned>(w), static_cast<unsigned>(context.stride + w - 1),
                             static_cast<unsigned>(context.height)};
+    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
+    const uint64_t points_work = per_point * static_cast<uint64_t>(count > 0 ? count : 0);
+#ifndef KOVA_DECODER_SMALL
+    // Most lists lie wholly on the surface, each stamp's w rows on it: the box of the points,
+    // found eight coordinates at a time, tells so for less than counting the rows point by point
+    // (left out of the small build, where the count below gives the same).
+    if (count >= 8) {
+        typedef int16_t Coordinates __attribute__((vector_size(16)));
+        Coordinates least = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
+        Coordinates most = -least - 1;
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Coordinates v;
+            std::memcpy(&v, points + k, sizeof v);
+            least = v < least ? v : least;
+            most = v > most ? v : most;
+        }
+        // The last points overlap the ones read already, which changes no least or most.
+        if (k < count) {
+            Coordinates v;
+            std::memcpy(&v, points + count - 4, sizeof v);
+            least = v < least ? v : least;
+            most = v > most ? v : most;
+        }
+        int x0 = least[0], y0 = least[1], x1 = most[0], y1 = most[1];
+        for (int j = 2; j < 8; j += 2) {
+            x0 = Least(x0, least[j]);
+            y0 = Least(y0, least[j + 1]);
+            x1 = Most(x1, most[j]);
+            y1 = Most(y1, most[j + 1]);
+        }
+        // SurfaceRows with its sums unwrapped (the coordinates and sums are far from the wrap):
+        // every column range meets the surface and every stamp's rows y + offset - h .. + w - 1
+        // lie on it.
+        const int64_t to_x = offset - h + w - 1;
+        const int64_t to_y = offset - h;
+        if (x0 + to_x >= 0 && x1 + to_x < static_cast<int64_t>(span.columns) && y0 + to_y >= 0 &&
+            y1 + to_y + w <= static_cast<int64_t>(context.height)) {
+            return points_work + (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) *
+                                     static_cast<uint64_t>(w) * static_cast<uint64_t>(count);
+        }
+    }
+#endif
     // This runs for every point drawn, so the points are read four at a time in one copy,
     // checked once in the fuzzing build, and counted in four lanes (each lane's sum stays below
     // 16 × count / 4).
@@ -567,9 +718,7 @@ uint64_t StampWork(const RenderContext& context, const Point* points, int count,
         std::memcpy(&packed, points + i, sizeof packed);
         rows += SurfaceRows<uint32_t, int32_t>(span, packed);
     }
-    const uint64_t per_point = w > 1 ? kStampPointWork + kWidePenPointWork : kStampPointWork;
-    return per_point * static_cast<uint64_t>(count > 0 ? count : 0) +
-           (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
+    return points_work + (kStampRowWork + kStampWork * static_cast<uint64_t>(w)) * rows;
 }
 
 }  // namespace

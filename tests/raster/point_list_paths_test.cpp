@@ -130,6 +130,13 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
         {-10, 50, {{60, 1, -1}}},
         {140, 50, {{60, -1, -1}}},
         {30, 10, {{8, 1, 1}, {3, 1, 0}, {8, 1, 1}, {0, 0, 0}, {8, -1, 1}, {4, 0, 1}, {8, 1, -1}}},
+        // diagonals of more points than the widest pen, whose stamps reach the first and last
+        // rows of the surface for the widest pens, in each direction
+        {20, 8, {{23, 1, 1}}},
+        {60, 31, {{23, 1, -1}}},
+        {100, 8, {{23, -1, 1}}},
+        {90, 31, {{23, -1, -1}}},
+        {40, 15, {{3, 1, 1}, {3, 1, -1}, {3, 1, 1}, {3, 1, -1}, {5, -1, -1}}},  // short zigzags
     };
     for (const Case& c : cases) {
         std::vector<Point> points;
@@ -147,6 +154,29 @@ TEST(DrawPointList, StraightRunsMatchTheStampsOneByOne) {
         SCOPED_TRACE(testing::Message() << "start " << c.x << ", " << c.y);
         ExpectEveryPenPaintsAsTheStamps(points, stride, height, 1);
     }
+}
+
+// Row runs longer than one merged run, on every row from above the surface to below it and at
+// many columns of their mask word, each followed by a column run of a few points that ends on
+// rows near the bottom edge as often as on others, in both directions: the merged runs paint
+// what the stamps do wherever their rows meet the surface's first and last rows.
+TEST(DrawPointList, RunsOnEveryRowAndAcrossTheEdgesMatchTheStampsOneByOne) {
+    const int stride = 200;
+    const int height = 24;
+    std::vector<Point> points;
+    for (int y = -10; y <= height + 10; ++y) {
+        const int step = y % 2 == 0 ? 1 : -1;
+        int x = (y + 10) * 37 % 90 - 20 + (step < 0 ? 70 : 0);
+        int row = y;
+        for (int k = 0; k < 70; ++k, x += step) {
+            points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(row)});
+        }
+        for (int k = 0; k <= (y + 10) % 7; ++k) {
+            row += y % 3 == 0 ? -1 : 1;
+            points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(row)});
+        }
+    }
+    ExpectEveryPenPaintsAsTheStamps(points, stride, height, 2);
 }
 
 // Circles traced as the ellipse tracer traces them, a step of each quadrant in turn, with the
