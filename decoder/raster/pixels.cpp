@@ -124,9 +124,8 @@ constexpr std::array<uint64_t, 8> kSixBitTails = SixBitEnds(false);
 // the last group from the bytes it held before, writes the first group's eight bytes (the two
 // past it are the next group's, rewritten after), the whole groups between as pattern words (the
 // last one's two spare bytes land in the last group, stored after them), then the last group.
-// Every access is of 2, 4 or 8 bytes within the run's own row, a plain one in every build. Kept
-// apart from the other depths, so that the short runs most calls paint touch few registers.
-[[gnu::noinline]] void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
+// Every access is of 2, 4 or 8 bytes within the run's own row, a plain one in every build.
+void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
     const uint64_t pattern = kSixBitChunks[c];
     uint8_t* b = buffer + 6 * (first / 8);
     uint8_t* const e = buffer + 6 * (last / 8);
@@ -162,11 +161,11 @@ constexpr std::array<uint64_t, 8> kSixBitTails = SixBitEnds(false);
 }
 
 // What covered pixels are painted with at one depth: the depth's bytes of eight pixels of the
-// colour in memory order, the pattern's period as words (three at 6 bits, one at 1 and 2), and the
-// masks of a coverage byte.
+// colour in memory order, the first word of the pattern repeated (at 6 bits one group and the
+// first two bytes of the next), and the masks of a coverage byte.
 struct CoveredPattern {
     uint64_t pattern;
-    uint64_t wide[3];
+    uint64_t wide;
     const uint64_t* masks;
 };
 
@@ -178,7 +177,13 @@ template <int Depth>
 [[gnu::always_inline]] inline void PaintCoveredWord(uint8_t* chunks, uint64_t m, const CoveredPattern& p,
                                                     const uint8_t* final) {
     if (m == ~uint64_t{0}) {
-        for (int i = 0; i < Depth; ++i) Store64(chunks + 8 * i, p.wide[Depth == 6 ? i % 3 : 0]);
+        if constexpr (Depth == 6) {
+            // Eight groups are the 24 bytes of four twice over.
+            const SixBitPeriod period = MakeSixBitPeriod(p.pattern);
+            for (int i = 0; i < 6; ++i) Store64(chunks + 8 * i, period.words[i % 3]);
+        } else {
+            for (int i = 0; i < Depth; ++i) Store64(chunks + 8 * i, p.wide);
+        }
         return;
     }
     do {
@@ -193,7 +198,7 @@ template <int Depth>
         } else if constexpr (Depth == 2) {
             BlendBytes<uint16_t>(b, mask, p.pattern);
         } else if (b != final) {
-            BlendBytes<uint64_t>(b, mask, p.wide[0]);
+            BlendBytes<uint64_t>(b, mask, p.wide);
         } else {
             BlendSixBytes(b, mask, p.pattern);
         }
@@ -256,9 +261,8 @@ void PaintCoveredDepth(uint8_t* line, int64_t line_bytes, int64_t final_bytes, i
     PaintCoveredBits<Depth, false>(line, line_bytes, final_bytes, y, rows, bits, pitch, words, last_mask, p, unused);
 }
 
-// PaintRow's pixels first .. last (counted from the buffer's start) in colour c at 1 and 2 bits,
-// and at 6 bits in rows that are not whole groups of eight pixels.
-[[gnu::noinline]] void PaintRowBits(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
+// PaintBitRun's pixels.
+void PaintRowBits(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
     switch (bits_per_pixel) {
     case 1:
         WriteBitRun(buffer, first, last, c == 63 ? 0x00 : 0xFF);
@@ -327,37 +331,37 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     const int c = colour & 63;
     // The byte of pixel x of row y, the bytes of a row at one bit a pixel, and the groups of
     // eight pixels from pixel x to the row's last.
-    const int64_t chunk = (x + static_cast<int64_t>(stride) * y) / 8;
-    const int64_t row_bytes = stride / 8;
-    const int64_t final_chunk = (stride - x) / 8 - 1;
+    // Unsigned, as the rows lie on the surface: the divisions are shifts.
+    const uint64_t chunk = (static_cast<uint64_t>(x) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(y)) / 8;
+    const int64_t row_bytes = static_cast<unsigned>(stride) / 8;
+    const int64_t final_chunk = static_cast<int64_t>(static_cast<unsigned>(stride - x) / 8) - 1;
     // Found counting from pixel x, then moved to the row's start.
     CoveredBox found = {64 * words, y + rows, -1, -1};
     CoveredBox* track = box != nullptr ? &found : nullptr;
     switch (bits_per_pixel) {
     case 1: {
         const uint64_t pattern = c == 63 ? 0x00 : 0xFF;
-        const CoveredPattern p = {pattern, {pattern * 0x0101010101010101, 0, 0}, kChunkMasks1.data()};
+        const CoveredPattern p = {pattern, pattern * 0x0101010101010101, kChunkMasks1.data()};
         PaintCoveredDepth<1>(buffer + chunk, row_bytes, final_chunk, y, rows, bits, pitch, words, last_mask, p,
                              track);
         break;
     }
     case 2: {
         const uint64_t pattern = static_cast<uint64_t>(GreyLevel(c)) * 0x5555;
-        const CoveredPattern p = {pattern, {pattern * 0x0001000100010001, 0, 0}, kChunkMasks2.data()};
+        const CoveredPattern p = {pattern, pattern * 0x0001000100010001, kChunkMasks2.data()};
         PaintCoveredDepth<2>(buffer + 2 * chunk, 2 * row_bytes, 2 * final_chunk, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     case 6: {
         const uint64_t pattern = kSixBitChunks[c];
-        const SixBitPeriod period = MakeSixBitPeriod(pattern);
-        const CoveredPattern p = {pattern, {period.words[0], period.words[1], period.words[2]}, kChunkMasks6.data()};
+        const CoveredPattern p = {pattern, pattern | pattern << 48, kChunkMasks6.data()};
         PaintCoveredDepth<6>(buffer + 6 * chunk, 6 * row_bytes, 6 * final_chunk, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     default: {
-        const CoveredPattern p = {0, {0, 0, 0}, kChunkMasks1.data()};
+        const CoveredPattern p = {0, 0, kChunkMasks1.data()};
         PaintCoveredDepth<0>(buffer, 0, 0, y, rows, bits, pitch, words, last_mask, p, track);
         break;
     }
@@ -369,27 +373,25 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     if (found.bottom > box->bottom) box->bottom = found.bottom;
 }
 
-void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel) {
-    if (x1 < x0) return;
-    // Unsigned, as the run lies on the surface; 64-bit so that no surface size can overflow it.
-    const uint64_t first = static_cast<uint64_t>(x0) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(y);
-    const uint64_t last = first + static_cast<uint64_t>(x1 - x0);
-    // Rows of whole groups of eight 6-bit pixels, as every surface has, go a group at a time.
-    if (bits_per_pixel == 6 && stride % 8 == 0) {
-        PaintSixBitChunks(buffer, first, last, colour & 63);
-        return;
-    }
-    PaintRowBits(buffer, first, last, colour & 63, bits_per_pixel);
+void PaintSixBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c) { PaintSixBitChunks(buffer, first, last, c); }
+
+void PaintBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
+    PaintRowBits(buffer, first, last, c, bits_per_pixel);
 }
 
 void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour) {
     uint8_t pattern[3];
     SixBitPattern(colour, pattern);
     if (frame_size < 3) return;
+    const uint32_t whole = frame_size / 3 * 3;
+    // Black, white and the two greys of equal levels repeat a single byte.
+    if (pattern[0] == pattern[1] && pattern[1] == pattern[2]) {
+        std::memset(buffer, pattern[0], whole);
+        return;
+    }
     std::memcpy(buffer, pattern, 3);
     // Doubling copies of the whole groups written so far.
     uint32_t done = 3;
-    const uint32_t whole = frame_size / 3 * 3;
     while (done < whole) {
         const uint32_t n = std::min(done, whole - done);
         std::memcpy(buffer + done, buffer, n);
