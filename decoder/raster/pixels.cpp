@@ -161,8 +161,8 @@ void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
 }
 
 // What covered pixels are painted with at one depth: the depth's bytes of eight pixels of the
-// colour in memory order, the first word of the pattern repeated (at 6 bits one group and the
-// first two bytes of the next), and the masks of a coverage byte.
+// colour in memory order, at 1 and 2 bits those bytes repeated over a word, and the masks of a
+// coverage byte.
 struct CoveredPattern {
     uint64_t pattern;
     uint64_t wide;
@@ -171,11 +171,10 @@ struct CoveredPattern {
 
 // Paints the covered pixels of one word of coverage m (not 0), bit j for pixel j, over the
 // 8 × Depth bytes at chunks: a word of all ones as whole pattern words, any other eight pixels a
-// byte of bits. At 6 bits a group's six bytes are blended as one word of eight, the two past it
-// rewritten as they were, except for the group at final, whose next bytes may not be the row's.
+// byte of bits. A group of 6-bit pixels is blended as four bytes and two, not as a word of eight
+// over the next group's first two: the next group's read would then wait on that wider write.
 template <int Depth>
-[[gnu::always_inline]] inline void PaintCoveredWord(uint8_t* chunks, uint64_t m, const CoveredPattern& p,
-                                                    const uint8_t* final) {
+[[gnu::always_inline]] inline void PaintCoveredWord(uint8_t* chunks, uint64_t m, const CoveredPattern& p) {
     if (m == ~uint64_t{0}) {
         if constexpr (Depth == 6) {
             // Eight groups are the 24 bytes of four twice over.
@@ -188,17 +187,14 @@ template <int Depth>
     }
     do {
         // The bit offset of the lowest byte with a set bit, that byte, and its group's bytes.
-        const unsigned s = static_cast<unsigned>(__builtin_ctzll(m)) & 56;
-        const unsigned byte = static_cast<unsigned>(m >> s) & 0xFF;
-        m ^= uint64_t{byte} << s;
-        const uint64_t mask = p.masks[byte];
-        uint8_t* b = chunks + Depth * s / 8;
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+        const uint64_t mask = p.masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
+        m &= ~(uint64_t{0xFF} << (8 * j));
+        uint8_t* b = chunks + Depth * j;
         if constexpr (Depth == 1) {
             BlendBytes<uint8_t>(b, mask, p.pattern);
         } else if constexpr (Depth == 2) {
             BlendBytes<uint16_t>(b, mask, p.pattern);
-        } else if (b != final) {
-            BlendBytes<uint64_t>(b, mask, p.wide);
         } else {
             BlendSixBytes(b, mask, p.pattern);
         }
@@ -206,59 +202,63 @@ template <int Depth>
 }
 
 // Writes the pattern over the covered pixels of the rows, eight pixels a byte of bits; line is the
-// first byte of the first row's pixel x, rows lie line_bytes apart, and the last group of eight
-// pixels of each row lies final_bytes past its line. Each row's first and last covered words are
-// found first: the words between are painted, and with Track box grows by them (x counted from
-// pixel x), once a row. Depth 0 stands for the depths that write nothing, whose box still grows.
+// first byte of the first row's pixel x, and rows lie line_bytes apart. Each row's first and
+// last covered words are found first: the words between are painted, and with Track box grows by
+// them (x counted from pixel x), once a row. Depth 0 stands for the depths that write nothing, whose box still grows.
 template <int Depth, bool Track>
-void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int64_t final_bytes, int y, int rows,
+void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows,
                       const uint64_t* bits, int pitch, int words, uint64_t last_mask, const CoveredPattern& p,
                       CoveredBox& box) {
+    int left = box.left, right = box.right, top = box.top, bottom = box.bottom;
     const int last = words - 1;
     constexpr std::ptrdiff_t word_bytes = 8 * Depth;
     for (int r = 0; r < rows; ++r, line += line_bytes, bits += pitch) {
         int k0 = 0;
         uint64_t m0 = bits[0];
         while (m0 == 0 && k0 < last) m0 = bits[++k0];
+        int k1 = k0;
+        uint64_t m1 = m0;
         if (k0 == last) {
             m0 &= last_mask;
             if (m0 == 0) continue;
+            m1 = m0;
+        } else {
+            // A covered word before the last stops the search down from it.
+            k1 = last;
+            m1 = bits[last] & last_mask;
+            while (m1 == 0) m1 = bits[--k1];
         }
-        // A covered word at or before the last stops the search down from it.
-        int k1 = last;
-        uint64_t m1 = bits[last] & last_mask;
-        while (m1 == 0) m1 = bits[--k1];
         if (Track) {
             const int l = 64 * k0 + __builtin_ctzll(m0);
             const int h = 64 * k1 + 63 - __builtin_clzll(m1);
-            if (l < box.left) box.left = l;
-            if (h > box.right) box.right = h;
-            if (y + r < box.top) box.top = y + r;
-            box.bottom = y + r;
+            left = l < left ? l : left;
+            right = h > right ? h : right;
+            top = y + r < top ? y + r : top;
+            bottom = y + r;
         }
         if constexpr (Depth != 0) {
-            // Only the last covered word can hold the row's last group.
             if (k0 < k1) {
-                PaintCoveredWord<Depth>(line + word_bytes * k0, m0, p, nullptr);
+                PaintCoveredWord<Depth>(line + word_bytes * k0, m0, p);
                 for (int k = k0 + 1; k < k1; ++k) {
-                    if (bits[k] != 0) PaintCoveredWord<Depth>(line + word_bytes * k, bits[k], p, nullptr);
+                    if (bits[k] != 0) PaintCoveredWord<Depth>(line + word_bytes * k, bits[k], p);
                 }
             }
-            PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p, line + final_bytes);
+            PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p);
         }
     }
+    box = {left, top, right, bottom};
 }
 
 template <int Depth>
-void PaintCoveredDepth(uint8_t* line, int64_t line_bytes, int64_t final_bytes, int y, int rows,
+void PaintCoveredDepth(uint8_t* line, int64_t line_bytes, int y, int rows,
                        const uint64_t* bits, int pitch, int words, uint64_t last_mask, const CoveredPattern& p,
                        CoveredBox* box) {
     if (box != nullptr) {
-        PaintCoveredBits<Depth, true>(line, line_bytes, final_bytes, y, rows, bits, pitch, words, last_mask, p, *box);
+        PaintCoveredBits<Depth, true>(line, line_bytes, y, rows, bits, pitch, words, last_mask, p, *box);
         return;
     }
     CoveredBox unused = {0, 0, 0, -1};
-    PaintCoveredBits<Depth, false>(line, line_bytes, final_bytes, y, rows, bits, pitch, words, last_mask, p, unused);
+    PaintCoveredBits<Depth, false>(line, line_bytes, y, rows, bits, pitch, words, last_mask, p, unused);
 }
 
 // PaintBitRun's pixels.
@@ -329,12 +329,10 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
                       int words, uint64_t last_mask, int colour, int bits_per_pixel, CoveredBox* box) {
     if (rows <= 0 || words <= 0) return;
     const int c = colour & 63;
-    // The byte of pixel x of row y, the bytes of a row at one bit a pixel, and the groups of
-    // eight pixels from pixel x to the row's last.
+    // The byte of pixel x of row y, and the bytes of a row at one bit a pixel.
     // Unsigned, as the rows lie on the surface: the divisions are shifts.
     const uint64_t chunk = (static_cast<uint64_t>(x) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(y)) / 8;
     const int64_t row_bytes = static_cast<unsigned>(stride) / 8;
-    const int64_t final_chunk = static_cast<int64_t>(static_cast<unsigned>(stride - x) / 8) - 1;
     // Found counting from pixel x, then moved to the row's start.
     CoveredBox found = {64 * words, y + rows, -1, -1};
     CoveredBox* track = box != nullptr ? &found : nullptr;
@@ -342,27 +340,27 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     case 1: {
         const uint64_t pattern = c == 63 ? 0x00 : 0xFF;
         const CoveredPattern p = {pattern, pattern * 0x0101010101010101, kChunkMasks1.data()};
-        PaintCoveredDepth<1>(buffer + chunk, row_bytes, final_chunk, y, rows, bits, pitch, words, last_mask, p,
+        PaintCoveredDepth<1>(buffer + chunk, row_bytes, y, rows, bits, pitch, words, last_mask, p,
                              track);
         break;
     }
     case 2: {
         const uint64_t pattern = static_cast<uint64_t>(GreyLevel(c)) * 0x5555;
         const CoveredPattern p = {pattern, pattern * 0x0001000100010001, kChunkMasks2.data()};
-        PaintCoveredDepth<2>(buffer + 2 * chunk, 2 * row_bytes, 2 * final_chunk, y, rows, bits, pitch, words,
+        PaintCoveredDepth<2>(buffer + 2 * chunk, 2 * row_bytes, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     case 6: {
         const uint64_t pattern = kSixBitChunks[c];
-        const CoveredPattern p = {pattern, pattern | pattern << 48, kChunkMasks6.data()};
-        PaintCoveredDepth<6>(buffer + 6 * chunk, 6 * row_bytes, 6 * final_chunk, y, rows, bits, pitch, words,
+        const CoveredPattern p = {pattern, 0, kChunkMasks6.data()};
+        PaintCoveredDepth<6>(buffer + 6 * chunk, 6 * row_bytes, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     default: {
         const CoveredPattern p = {0, 0, kChunkMasks1.data()};
-        PaintCoveredDepth<0>(buffer, 0, 0, y, rows, bits, pitch, words, last_mask, p, track);
+        PaintCoveredDepth<0>(buffer, 0, y, rows, bits, pitch, words, last_mask, p, track);
         break;
     }
     }
