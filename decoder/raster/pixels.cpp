@@ -109,28 +109,18 @@ inline SixBitPeriod MakeSixBitPeriod(uint64_t pattern) {
     return {{pattern | pattern << 48, pattern >> 16 | pattern << 32, pattern >> 32 | pattern << 16}};
 }
 
-// The masks of the pixels j .. 7 and 0 .. j of a group of eight 6-bit pixels, for j = 0 .. 7.
-constexpr std::array<uint64_t, 8> SixBitEnds(bool head) {
-    std::array<uint64_t, 8> masks = {};
-    for (unsigned j = 0; j < 8; ++j) masks[j] = kChunkMasks6[head ? (0xFFu << j) & 0xFF : 0xFFu >> (7 - j)];
-    return masks;
-}
-
-constexpr std::array<uint64_t, 8> kSixBitHeads = SixBitEnds(true);
-constexpr std::array<uint64_t, 8> kSixBitTails = SixBitEnds(false);
-
 // Paints pixels first .. last (counted from the buffer's start) of a 6-bit buffer whose rows are
 // whole groups of eight pixels. A run within one group blends its six bytes. A longer one blends
 // the last group from the bytes it held before, writes the first group's eight bytes (the two
 // past it are the next group's, rewritten after), the whole groups between as pattern words (the
 // last one's two spare bytes land in the last group, stored after them), then the last group.
 // Every access is of 2, 4 or 8 bytes within the run's own row, a plain one in every build.
-void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
+[[gnu::noinline]] void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
     const uint64_t pattern = kSixBitChunks[c];
     uint8_t* b = buffer + 6 * (first / 8);
     uint8_t* const e = buffer + 6 * (last / 8);
-    const uint64_t head = kSixBitHeads[first % 8];
-    const uint64_t tail = kSixBitTails[last % 8];
+    const uint64_t head = kChunkMasks6[(0xFFu << (first % 8)) & 0xFF];
+    const uint64_t tail = kChunkMasks6[0xFFu >> (7 - last % 8)];
     if (b == e) {
         BlendSixBytes(b, head & tail, pattern);
         return;
@@ -161,32 +151,28 @@ void PaintSixBitChunks(uint8_t* buffer, uint64_t first, uint64_t last, int c) {
 }
 
 // What covered pixels are painted with at one depth: the depth's bytes of eight pixels of the
-// colour in memory order, at 1 and 2 bits those bytes repeated over a word, and the masks of a
-// coverage byte.
+// colour in memory order, and the masks of a coverage byte.
 struct CoveredPattern {
     uint64_t pattern;
-    uint64_t wide;
     const uint64_t* masks;
 };
 
 // Paints the covered pixels of one word of coverage m (not 0), bit j for pixel j, over the
-// 8 × Depth bytes at chunks: a word of all ones as whole pattern words, any other eight pixels a
-// byte of bits. A group of 6-bit pixels is blended as four bytes and two, not as a word of eight
+// 8 × Depth bytes at chunks, eight pixels a byte of bits; at 6 bits a word of all ones as whole
+// pattern words. A group of 6-bit pixels is blended as four bytes and two, not as a word of eight
 // over the next group's first two: the next group's read would then wait on that wider write.
 template <int Depth>
 [[gnu::always_inline]] inline void PaintCoveredWord(uint8_t* chunks, uint64_t m, const CoveredPattern& p) {
-    if (m == ~uint64_t{0}) {
-        if constexpr (Depth == 6) {
+    if constexpr (Depth == 6) {
+        if (m == ~uint64_t{0}) {
             // Eight groups are the 24 bytes of four twice over.
             const SixBitPeriod period = MakeSixBitPeriod(p.pattern);
             for (int i = 0; i < 6; ++i) Store64(chunks + 8 * i, period.words[i % 3]);
-        } else {
-            for (int i = 0; i < Depth; ++i) Store64(chunks + 8 * i, p.wide);
+            return;
         }
-        return;
     }
     do {
-        // The bit offset of the lowest byte with a set bit, that byte, and its group's bytes.
+        // The lowest byte with a set bit, its mask, and the bytes of its eight pixels.
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
         const uint64_t mask = p.masks[static_cast<unsigned>(m >> (8 * j)) & 0xFF];
         m &= ~(uint64_t{0xFF} << (8 * j));
@@ -237,13 +223,19 @@ void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows,
             bottom = y + r;
         }
         if constexpr (Depth != 0) {
-            if (k0 < k1) {
-                PaintCoveredWord<Depth>(line + word_bytes * k0, m0, p);
-                for (int k = k0 + 1; k < k1; ++k) {
+            if constexpr (Depth == 6) {
+                // The last covered word apart, already cut by its mask.
+                for (int k = k0; k < k1; ++k) {
                     if (bits[k] != 0) PaintCoveredWord<Depth>(line + word_bytes * k, bits[k], p);
                 }
+                PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p);
+            } else {
+                // One copy of the word's painting at the depths that matter less, for smaller code.
+                for (int k = k0; k <= k1; ++k) {
+                    const uint64_t m = k == last ? bits[k] & last_mask : bits[k];
+                    if (m != 0) PaintCoveredWord<Depth>(line + word_bytes * k, m, p);
+                }
             }
-            PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p);
         }
     }
     box = {left, top, right, bottom};
@@ -261,8 +253,9 @@ void PaintCoveredDepth(uint8_t* line, int64_t line_bytes, int y, int rows,
     PaintCoveredBits<Depth, false>(line, line_bytes, y, rows, bits, pitch, words, last_mask, p, unused);
 }
 
-// PaintBitRun's pixels.
-void PaintRowBits(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
+// PaintRow's pixels first .. last (counted from the buffer's start) in colour c at 1 and 2 bits,
+// and at 6 bits in rows that are not whole groups of eight pixels.
+[[gnu::noinline]] void PaintRowBits(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
     switch (bits_per_pixel) {
     case 1:
         WriteBitRun(buffer, first, last, c == 63 ? 0x00 : 0xFF);
@@ -339,27 +332,27 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     switch (bits_per_pixel) {
     case 1: {
         const uint64_t pattern = c == 63 ? 0x00 : 0xFF;
-        const CoveredPattern p = {pattern, pattern * 0x0101010101010101, kChunkMasks1.data()};
+        const CoveredPattern p = {pattern, kChunkMasks1.data()};
         PaintCoveredDepth<1>(buffer + chunk, row_bytes, y, rows, bits, pitch, words, last_mask, p,
                              track);
         break;
     }
     case 2: {
         const uint64_t pattern = static_cast<uint64_t>(GreyLevel(c)) * 0x5555;
-        const CoveredPattern p = {pattern, pattern * 0x0001000100010001, kChunkMasks2.data()};
+        const CoveredPattern p = {pattern, kChunkMasks2.data()};
         PaintCoveredDepth<2>(buffer + 2 * chunk, 2 * row_bytes, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     case 6: {
         const uint64_t pattern = kSixBitChunks[c];
-        const CoveredPattern p = {pattern, 0, kChunkMasks6.data()};
+        const CoveredPattern p = {pattern, kChunkMasks6.data()};
         PaintCoveredDepth<6>(buffer + 6 * chunk, 6 * row_bytes, y, rows, bits, pitch, words,
                              last_mask, p, track);
         break;
     }
     default: {
-        const CoveredPattern p = {0, 0, kChunkMasks1.data()};
+        const CoveredPattern p = {0, kChunkMasks1.data()};
         PaintCoveredDepth<0>(buffer, 0, y, rows, bits, pitch, words, last_mask, p, track);
         break;
     }
@@ -371,10 +364,18 @@ void PaintCoveredRows(uint8_t* buffer, int stride, int y, int rows, int x, const
     if (found.bottom > box->bottom) box->bottom = found.bottom;
 }
 
-void PaintSixBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c) { PaintSixBitChunks(buffer, first, last, c); }
-
-void PaintBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel) {
-    PaintRowBits(buffer, first, last, c, bits_per_pixel);
+void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel) {
+    if (x1 < x0) return;
+    // Unsigned, as the run lies on the surface; 64-bit so that no surface size can overflow it.
+    const uint64_t first = static_cast<uint64_t>(x0) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(y);
+    const uint64_t last = first + static_cast<uint64_t>(x1 - x0);
+    // Rows of whole groups of eight 6-bit pixels, as every surface has, go a group at a time, in a
+    // function of their own that saves few registers.
+    if (bits_per_pixel == 6 && stride % 8 == 0) {
+        PaintSixBitChunks(buffer, first, last, colour & 63);
+    } else {
+        PaintRowBits(buffer, first, last, colour & 63, bits_per_pixel);
+    }
 }
 
 void FillSixBitColour(uint8_t* buffer, uint32_t frame_size, int colour) {

@@ -61,30 +61,9 @@ inline void PlotPixel(uint8_t* buffer, int stride, Point p, int colour, int bits
     }
 }
 
-// Paints pixels first .. last (counted from the buffer's start, first <= last) of a 6-bit buffer
-// whose rows are whole groups of eight pixels in colour c (0 .. 63), a group at a time.
-void PaintSixBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c);
-
-// The same at 1 and 2 bits, and at 6 bits in rows of any length; depths other than 1, 2 and 6
-// write nothing.
-void PaintBitRun(uint8_t* buffer, uint64_t first, uint64_t last, int c, int bits_per_pixel);
-
 // Paints pixels x0 .. x1 of row y in colour: the pixels PlotPixel would write one by one, written
 // a byte or a run of bytes at a time. No clipping: the caller keeps the run on the surface.
-// Inline: fills, pens and point lists paint many short runs, and the depth and stride checks are
-// then the caller's, often hoisted out of its loop.
-inline void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel) {
-    if (x1 < x0) return;
-    // Unsigned, as the run lies on the surface; 64-bit so that no surface size can overflow it.
-    const uint64_t first = static_cast<uint64_t>(x0) + static_cast<uint64_t>(stride) * static_cast<uint64_t>(y);
-    const uint64_t last = first + static_cast<uint64_t>(x1 - x0);
-    // Rows of whole groups of eight 6-bit pixels, as every surface has, go a group at a time.
-    if (bits_per_pixel == 6 && stride % 8 == 0) {
-        PaintSixBitRun(buffer, first, last, colour & 63);
-    } else {
-        PaintBitRun(buffer, first, last, colour & 63, bits_per_pixel);
-    }
-}
+void PaintRow(uint8_t* buffer, int stride, int y, int x0, int x1, int colour, int bits_per_pixel);
 
 // The box of the pixels painted: left > right while none is.
 struct CoveredBox {
