@@ -223,19 +223,11 @@ void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows,
             bottom = y + r;
         }
         if constexpr (Depth != 0) {
-            if constexpr (Depth == 6) {
-                // The last covered word apart, already cut by its mask.
-                for (int k = k0; k < k1; ++k) {
-                    if (bits[k] != 0) PaintCoveredWord<Depth>(line + word_bytes * k, bits[k], p);
-                }
-                PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p);
-            } else {
-                // One copy of the word's painting at the depths that matter less, for smaller code.
-                for (int k = k0; k <= k1; ++k) {
-                    const uint64_t m = k == last ? bits[k] & last_mask : bits[k];
-                    if (m != 0) PaintCoveredWord<Depth>(line + word_bytes * k, m, p);
-                }
+            // The last covered word apart, already cut by its mask.
+            for (int k = k0; k < k1; ++k) {
+                if (bits[k] != 0) PaintCoveredWord<Depth>(line + word_bytes * k, bits[k], p);
             }
+            PaintCoveredWord<Depth>(line + word_bytes * k1, m1, p);
         }
     }
     box = {left, top, right, bottom};
