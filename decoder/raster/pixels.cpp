@@ -190,7 +190,8 @@ template <int Depth>
 // Writes the pattern over the covered pixels of the rows, eight pixels a byte of bits; line is the
 // first byte of the first row's pixel x, and rows lie line_bytes apart. Each row's first and
 // last covered words are found first: the words between are painted, and with Track box grows by
-// them (x counted from pixel x), once a row. Depth 0 stands for the depths that write nothing, whose box still grows.
+// them (x counted from pixel x), once a row. Depth 0 stands for the depths that write nothing,
+// whose box still grows.
 template <int Depth, bool Track>
 void PaintCoveredBits(uint8_t* line, int64_t line_bytes, int y, int rows,
                       const uint64_t* bits, int pitch, int words, uint64_t last_mask, const CoveredPattern& p,
