@@ -229,6 +229,70 @@ TEST(PaintCoveredRows, WritesThePixelsPlotPixelWritesForEachSetBit) {
     }
 }
 
+// Runs and covered words that end on the last pixel of the buffer's last row, in buffers of no
+// byte more (so that a sanitizer build catches any access past them), over a background of
+// mixed bits: from every group of eight pixels of the row, at every depth, each run and word
+// writes exactly what PlotPixel writes pixel by pixel. Their words of eight bytes at 6 bits
+// must stop short of the end, and a word of all ones is six plain stores.
+TEST(PaintRow, RunsEndingAtTheBufferEndWriteOnlyTheirPixels) {
+    for (int depth : {1, 2, 6}) {
+        for (int stride : {8, 16, 24, 64, 72, 136, 320}) {
+            for (int x0 = 0; x0 < stride; ++x0) {
+                for (int x1 : {x0, std::min(x0 + 1, stride - 1), stride - 1}) {
+                    std::vector<uint8_t> runs(static_cast<size_t>(stride * 2 * depth / 8));
+                    for (size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<uint8_t>(0xA5 ^ (i * 37));
+                    std::vector<uint8_t> pixels = runs;
+                    PaintRow(runs.data(), stride, 1, x0, x1, 45, depth);
+                    for (int x = x0; x <= x1; ++x) {
+                        PlotPixel(pixels.data(), stride, {static_cast<int16_t>(x), 1}, 45, depth);
+                    }
+                    ASSERT_EQ(runs, pixels) << "depth " << depth << " stride " << stride << " x " << x0 << ".." << x1;
+                }
+            }
+        }
+    }
+}
+
+TEST(PaintCoveredRows, WordsEndingAtTheBufferEndWriteOnlyTheirPixels) {
+    // One row of coverage words from pixel x to the row's end; the word patterns put bits in the
+    // last group of eight pixels of the row, in every group, or in all of them.
+    const uint64_t kinds[] = {~uint64_t{0}, uint64_t{1} << 63, uint64_t{0xFF} << 56, 0x8040201008040201,
+                              0x00FF00FF00FF00FF, 0x0101010101010101, uint64_t{0x80}};
+    for (int depth : {1, 2, 6}) {
+        for (int stride : {8, 64, 72, 128, 200, 320}) {
+            for (int x = 0; x < stride; x += 8) {
+                const int words = (stride - x + 63) / 64;
+                const int inside = stride - x - 64 * (words - 1);
+                const uint64_t last_mask = inside < 64 ? (uint64_t{1} << inside) - 1 : ~uint64_t{0};
+                for (uint64_t kind : kinds) {
+                    // The last word's pattern moved so that its top bit is the row's last pixel.
+                    std::vector<uint64_t> bits(static_cast<size_t>(words), kind);
+                    bits[words - 1] = inside < 64 ? kind >> (64 - inside) : kind;
+                    std::vector<uint8_t> covered(static_cast<size_t>(stride * 2 * depth / 8));
+                    for (size_t i = 0; i < covered.size(); ++i) covered[i] = static_cast<uint8_t>(0x5A ^ (i * 29));
+                    std::vector<uint8_t> pixels = covered;
+                    CoveredBox box = {1000, 1000, -1, -1};
+                    PaintCoveredRows(covered.data(), stride, 1, 1, x, bits.data(), words, words, last_mask, 18, depth,
+                                     &box);
+                    CoveredBox expected = {1000, 1000, -1, -1};
+                    for (int i = 0; i < stride - x; ++i) {
+                        const uint64_t word = bits[static_cast<size_t>(i / 64)] & (i / 64 == words - 1 ? last_mask : ~uint64_t{0});
+                        if (((word >> (i % 64)) & 1) == 0) continue;
+                        PlotPixel(pixels.data(), stride, {static_cast<int16_t>(x + i), 1}, 18, depth);
+                        expected = {std::min(expected.left, x + i), 1, std::max(expected.right, x + i), 1};
+                    }
+                    ASSERT_EQ(covered, pixels) << "depth " << depth << " stride " << stride << " x " << x << " kind "
+                                               << kind;
+                    ASSERT_EQ(box.left, expected.left);
+                    ASSERT_EQ(box.right, expected.right);
+                    ASSERT_EQ(box.top, expected.top);
+                    ASSERT_EQ(box.bottom, expected.bottom);
+                }
+            }
+        }
+    }
+}
+
 TEST(FillSixBitColour, FillsEveryWholeGroupAsPlotPixelWould) {
     for (uint32_t size : {0u, 2u, 3u, 7u, 24u, 57600u}) {
         for (int colour : {0, 5, 21, 42, 63}) {
