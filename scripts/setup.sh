@@ -24,7 +24,7 @@ if [ "$what" = test ]; then
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev util-linux time dpkg-dev groff-base
     # Other common desktop faces, in which the viewer's layout is checked too.
     fonts-noto-core fonts-cantarell fonts-freefont-ttf
-    emscripten chromium
+    emscripten chromium zopfli
     # Real art for the SVG import's tests and its agreement benchmark.
     librsvg2-bin tango-icon-theme adwaita-icon-theme
     gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm

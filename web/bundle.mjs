@@ -4,7 +4,7 @@
 //   node bundle.mjs WEB_DIR MODULE_JS EXAMPLES_DIR OUT_HTML
 import { readFileSync, readdirSync, writeFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { gzipWasm } from './wasm_gzip.mjs';
 
 const [webDir, moduleJs, examplesDir, out] = process.argv.slice(2);
 if (!out) {
@@ -34,7 +34,7 @@ const gallery = readdirSync(examplesDir).filter((f) => f.endsWith('.kvt')).sort(
 
 // The module's loader, its WebAssembly beside it (MODULE_JS with .wasm for .js) gzipped as base64
 // (the engine inflates it), the engine and the worker's script.
-const wasm = gzipSync(readFileSync(moduleJs.replace(/\.js$/, '.wasm')), { level: 9 });
+const wasm = gzipWasm(moduleJs);
 const engine = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
   script(join(webDir, 'engine.js'));
 const worker = `\n${script(join(pageDir, 'worker.js'))}`;

@@ -5,7 +5,7 @@
 //   node package.mjs WEB_DIR MODULE_JS VERSION OUT_DIR
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { gzipWasm } from './wasm_gzip.mjs';
 
 const [webDir, moduleJs, version, out] = process.argv.slice(2);
 if (!out) {
@@ -23,7 +23,7 @@ const sources = join(webDir, 'package');
 for (const name of readdirSync(sources)) {
   if (name !== 'package.json') copyFileSync(join(sources, name), join(out, name));
 }
-const wasm = gzipSync(readFileSync(moduleJs.replace(/\.js$/, '.wasm')), { level: 9 });
+const wasm = gzipWasm(moduleJs);
 const engine = `${read(moduleJs)}\nconst KOVA_WASM_GZIP = '${wasm.toString('base64')}';\n` +
   read(join(webDir, 'engine.js'));
 write(join(out, 'engine-source.js'),
