@@ -61,8 +61,12 @@ bool OnStretch(const Stretch& s, float x, float y) {
 }
 
 // Moves the walk to the next position of the quarter circle: right, diagonally or down, by the
-// sign of the error d. The tests and sums are taken in double and stored in single precision.
-[[gnu::always_inline]] inline void StepCircleWalk(float& x, float& y, float& d) {
+// sign of the error d. The tests and sums are taken in double and d is stored in single
+// precision; x and y are stored as Position, single precision as the walk keeps them, or double
+// where the fast path below holds them (there x + 1 and y - 1 are exact in single precision, so
+// both give the same walk).
+template <typename Position>
+[[gnu::always_inline]] inline void StepCircleWalk(Position& x, Position& y, Position& d) {
     const double xd = x;
     const double yd = y;
     const double dd = d;
@@ -76,48 +80,17 @@ bool OnStretch(const Stretch& s, float x, float y) {
     }
     switch (move) {
     case Right:
-        x = static_cast<float>(xd + 1);
+        x = static_cast<Position>(xd + 1);
         d = static_cast<float>(dd + (2 * static_cast<double>(x) + 1));
         break;
     case Diagonal:
-        x = static_cast<float>(xd + 1);
-        y = static_cast<float>(yd - 1);
+        x = static_cast<Position>(xd + 1);
+        y = static_cast<Position>(yd - 1);
         d = static_cast<float>(dd + 2 * (static_cast<double>(x) - y + 1));
         break;
     case Down:
-        y = static_cast<float>(yd - 1);
+        y = static_cast<Position>(yd - 1);
         d = static_cast<float>(dd + (1 - 2 * static_cast<double>(y)));
-        break;
-    }
-}
-
-// StepCircleWalk on the walk's values held in double precision. Its x + 1 and y - 1 are exact in
-// single precision: x stays below 2^24, and y is the radius less a whole number, a multiple of
-// the radius's last place, which is at most 1 below 2^23, so that y - 1 is one too while y is at
-// least 0.5 or the radius at least 1. A y below 0.5 of a smaller radius steps below 0, rounded
-// or not, which ends the walk. Only d is rounded to single precision, as there.
-[[gnu::always_inline]] inline void StepHeldCircleWalk(double& x, double& y, double& d) {
-    enum { Right, Diagonal, Down } move;
-    if (d < 0) {
-        move = 2 * (d + y) - 1 > 0 ? Diagonal : Right;
-    } else if (d == 0) {
-        move = Diagonal;
-    } else {
-        move = 2 * (d - x) - 1 <= 0 ? Diagonal : Down;
-    }
-    switch (move) {
-    case Right:
-        x = x + 1;
-        d = static_cast<float>(d + (2 * x + 1));
-        break;
-    case Diagonal:
-        x = x + 1;
-        y = y - 1;
-        d = static_cast<float>(d + 2 * (x - y + 1));
-        break;
-    case Down:
-        y = y - 1;
-        d = static_cast<float>(d + (1 - 2 * y));
         break;
     }
 }
@@ -135,6 +108,11 @@ bool OnStretch(const Stretch& s, float x, float y) {
 // point and a radius of at most MaxWalkRadius: the steep part (x < y), where the stretches are
 // judged by x, then the flat part, where they are judged by y, as OnStretch judges them; each
 // stops where that walk stops. Returns the number of points stored.
+// The walk's x, y and d are held in double precision: x + 1 and y - 1 are exact in single
+// precision, as x stays below 2^24, and y is the radius less a whole number, a multiple of the
+// radius's last place, which is at most 1 below 2^23, so that y - 1 is one too while y is at
+// least 0.5 or the radius at least 1. A y below 0.5 of a smaller radius steps below 0, rounded
+// or not, which ends the walk. Only d is rounded to single precision, as in the walk itself.
 int WalkSolidQuadrants(const Stretch* stretches, int active, double lowest_near, float r, float cx,
                        float cy, Point* out, int room) {
     double x = 0;
@@ -149,7 +127,7 @@ int WalkSolidQuadrants(const Stretch* stretches, int active, double lowest_near,
             count += 1;
             if (count == room) return count;
         }
-        StepHeldCircleWalk(x, y, d);
+        StepCircleWalk(x, y, d);
         if (x >= y && y < lowest_near) return count;
     }
     // From here on x >= y holds, as x only grows and y only shrinks.
@@ -161,7 +139,7 @@ int WalkSolidQuadrants(const Stretch* stretches, int active, double lowest_near,
             count += 1;
             if (count == room) return count;
         }
-        StepHeldCircleWalk(x, y, d);
+        StepCircleWalk(x, y, d);
         if (y < lowest_near) return count;
     }
     return count;
